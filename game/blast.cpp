@@ -1,0 +1,43 @@
+// petaBlast: takes its cost, throws every enemy in reach 110 pixels away with one wrap round
+// the field, and stuns it.
+#include <cmath>
+
+#include "game_state.h"
+#include "geometry.h"
+#include "input.h"
+#include "numeric.h"
+
+namespace {
+
+constexpr std::int32_t kThrow = 110;
+
+std::int32_t wrapInto(std::int32_t v, std::int32_t size) {
+  if (v < 0) return wrapAdd(v, size);
+  if (v > size - 1) return wrapSub(v, size);
+  return v;
+}
+
+}  // namespace
+
+void petaBlast() {
+  const std::int32_t cost = wrapMul(5, game.chowRate);
+  if (game.megaChow <= cost) return;
+  game.megaChow = wrapSub(game.megaChow, cost);
+
+  std::int32_t px, py, wheel = 0, buttons;
+  readPointer(px, py, wheel, buttons);
+  game.blastX = px;
+  game.blastY = py;
+
+  for (std::int32_t i = 0; i < game.enemyCount && i < kEnemySlots; ++i) {
+    Enemy& e = game.enemies[static_cast<std::size_t>(i)];
+    if (!touches(e.x, e.y, 6, px, py, 120)) continue;
+    const long double h = bearing(px, py, e.x, e.y) * kDegreesToRadians;
+    e.x = wrapInto(roundEvenToInt32(e.x + kThrow * std::cos(h)), 640);
+    e.y = wrapInto(roundEvenToInt32(e.y + kThrow * std::sin(h)), 480);
+    long double stun = 23.0L / game.difficulty;
+    if (stun < 0.5L) stun = 0.5L;
+    e.stepTime = static_cast<double>(readClock() + stun);
+  }
+  game.blastTime = readClock();
+}

@@ -1,0 +1,110 @@
+// drawFrame: one frame of play on the work page: chows, enemies, blast rings, the player's disc
+// and the HUD. Reads GameState and changes nothing in it.
+#include <cmath>
+
+#include "game_state.h"
+#include "input.h"
+#include "numeric.h"
+#include "screen.h"
+
+namespace {
+
+struct Colours {
+  std::int32_t chow, enemy, stunned, player, ready, charging, text, charged, warning;
+};
+constexpr Colours kColours = kPaletteEdition
+    ? Colours{1, 40, 4, 48, 40, 32, 7, 44, 40}
+    : Colours{0x0000C0, 0xFF2001, 0x801001, 0x00FF00, 0xFF0000, 0x0000FF, 0xE0E0E0, 0xFFFF00,
+              0xFF0000};
+
+std::int32_t ringColour(std::int32_t r) {
+  if constexpr (kPaletteEdition) {
+    return 40;
+  } else {
+    return 0xFF0000 + (240 - 2 * r) * 256;
+  }
+}
+
+long double sinceBlast() { return static_cast<long double>(readClock()) - game.blastTime; }
+
+bool isOdd(long double v) { return (floorToInt32(v) & 1) != 0; }
+
+void drawRings() {
+  const long double elapsed = sinceBlast();
+  if (!(elapsed < 2.2L / game.difficulty)) return;
+  const std::int32_t limit = roundEvenToInt32(elapsed / (22.0L / game.difficulty) * 1200.0L);
+  for (std::int32_t r = 120; r >= limit && r >= 0; r -= 10) {
+    fillCircle(static_cast<float>(game.blastX), static_cast<float>(game.blastY),
+               static_cast<float>(r), ringColour(r));
+  }
+}
+
+// The label's colour is whatever the last frame left; the charge display sets its own.
+std::int32_t drawChargeDisplay(long double rechargeTime) {
+  const long double elapsed = sinceBlast();
+  const std::int32_t level = kPaletteEdition ? roundEvenToInt32(16 + 15 * elapsed / rechargeTime)
+                                             : roundEvenToInt32(255 * elapsed / rechargeTime);
+  const bool charged = level >= (kPaletteEdition ? 31 : 255);
+  std::int32_t barColour;
+  if (charged) {
+    barColour = kColours.charged;
+    setColour(kColours.ready, -1);
+    if (isOdd(readClock())) {
+      moveCursor(2, 54);
+      printText("READY!", true);
+    }
+  } else {
+    barColour = kPaletteEdition ? level : 0xFF0000 + level * 256;
+    moveCursor(2, 52);
+    setColour(kColours.charging, -1);
+    static constexpr const char* kCharging[4] = {"CHARGING...", "CHARGING   ", "CHARGING.",
+                                                 "CHARGING.. "};
+    printText(kCharging[(floorToInt32(readClock() * 5.0L) & 7) / 2], true);
+  }
+  setColour(kColours.text, -1);
+  return barColour;
+}
+
+void printMegaChowLine() {
+  printText("MegaChow:", false);
+  printNumber(game.megaChow, false);
+  printText(" out of:", false);
+  printNumber(game.megaChowTarget, true);
+}
+
+}  // namespace
+
+void drawFrame() {
+  for (std::int32_t i = 0; i < game.chowCount && i < kChowSlots; ++i) {
+    const Chow& c = game.chows[static_cast<std::size_t>(i)];
+    fillCircle(static_cast<float>(c.x), static_cast<float>(c.y), 5, kColours.chow);
+  }
+  for (std::int32_t i = 0; i < game.enemyCount && i < kEnemySlots; ++i) {
+    const Enemy& e = game.enemies[static_cast<std::size_t>(i)];
+    const double now = readClock();
+    if (e.stepTime < now) {
+      fillCircle(static_cast<float>(e.x), static_cast<float>(e.y), 6, kColours.enemy);
+    } else if (isOdd(readClock() * 10.0L)) {
+      fillCircle(static_cast<float>(e.x), static_cast<float>(e.y), 6, kColours.stunned);
+    }
+  }
+  drawRings();
+
+  std::int32_t px, py, wheel = 0, buttons;
+  readPointer(px, py, wheel, buttons);
+  fillCircle(static_cast<float>(px), static_cast<float>(py), 10, kColours.player);
+
+  moveCursor(1, 52);
+  printText("Peta-blast", true);
+  const long double rechargeTime = game.difficulty / 2 - 1;
+  const std::int32_t barColour = drawChargeDisplay(rechargeTime);
+  fillBox(500, 0, static_cast<float>(500 + 140 * sinceBlast() / rechargeTime), 7, barColour);
+
+  moveCursor(1, 1);
+  if (10.0L * game.megaChow <= game.megaChowTarget) {
+    setColour(kColours.warning, -1);
+    if (isOdd(readClock() * 2.0L)) printMegaChowLine();
+  } else {
+    printMegaChowLine();
+  }
+}

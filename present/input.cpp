@@ -1,0 +1,60 @@
+// Keyboard, pointer and process services over the state the window backend keeps fresh.
+#include "input.h"
+
+#include <fpu_control.h>
+
+#include <cfenv>
+
+#include "platform_state.h"
+#include "window.h"
+
+void startPlatform() {
+#if defined(__i386__) || defined(__x86_64__)
+  // Round to nearest, 64-bit mantissa, every exception masked: the arithmetic the formulas
+  // are written for. The control word belongs to the calling thread, the game's.
+  fpu_control_t word = _FPU_EXTENDED | _FPU_RC_NEAREST | _FPU_MASK_IM | _FPU_MASK_DM |
+                       _FPU_MASK_ZM | _FPU_MASK_OM | _FPU_MASK_UM | _FPU_MASK_PM;
+  _FPU_SETCW(word);
+#endif
+  std::fesetround(FE_TONEAREST);
+}
+
+std::int32_t keyDown(std::int32_t scanCode) {
+  windowPoll();
+  if (scanCode < 0 || scanCode > 127) return 0;
+  return platformState.keys[static_cast<std::size_t>(scanCode)].load(std::memory_order_relaxed);
+}
+
+void readPointer(std::int32_t& x, std::int32_t& y, std::int32_t& wheel, std::int32_t& buttons) {
+  windowPoll();
+  const PointerReading r = decodePointer(platformState.pointer.load(std::memory_order_relaxed));
+  if (!r.active || !r.inside) {
+    if (r.active && r.buttons != 0) clearButtonsIfOutside();
+    x = y = wheel = buttons = -1;
+    return;
+  }
+  x = r.x;
+  y = r.y;
+  wheel = r.wheel;
+  buttons = r.buttons;
+}
+
+void setPointer(std::int32_t x, std::int32_t y, std::int32_t visibility) {
+  if (x >= 0) {
+    x = x > 639 ? 639 : x;
+    y = y < 0 ? 0 : (y > 479 ? 479 : y);
+  } else {
+    x = y = -1;
+  }
+  windowSetPointer(x, y, visibility);
+}
+
+std::string readKey() {
+  windowPoll();
+  int code = 0;
+  if (!takeQueuedKey(code)) return {};
+  if (code & kExtended) return {'\xFF', static_cast<char>(code & 0xFF)};
+  return std::string(1, static_cast<char>(code));
+}
+
+void endProgram(std::int32_t status) { windowEnd(status); }

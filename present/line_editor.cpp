@@ -1,0 +1,146 @@
+// The line editor behind inputLine, and the first-field rule applied to the finished line.
+#include <string>
+
+#include "input.h"
+#include "platform_state.h"
+#include "screen.h"
+#include "window.h"
+
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kCells = 80 * 60;
+
+// The line as typed, and the screen cell of its first character (cells counted from 0 at the
+// top left). The cell goes negative once the start of a long line has scrolled off the top.
+struct Editor {
+  std::string text;
+  std::size_t position = 0;
+  long startCell = 0;
+
+  long cellOf(std::size_t p) const { return startCell + static_cast<long>(p); }
+
+  void placeCursor(std::size_t p) const {
+    const long cell = cellOf(p) < 0 ? 0 : cellOf(p);
+    moveCursor(static_cast<int>(cell / kColumns) + 1, static_cast<int>(cell % kColumns) + 1);
+  }
+
+  // Shows the text from p to its end again, then `blanks` blanks where removed characters
+  // stood, and follows the page when that printing scrolled it.
+  void reprintFrom(std::size_t p, std::size_t blanks) {
+    std::string shown = text.substr(p) + std::string(blanks, ' ');
+    const long from = cellOf(p);
+    const std::size_t hidden = from < 0 ? static_cast<std::size_t>(-from) : 0;
+    if (hidden < shown.size()) {
+      const long cell = from + static_cast<long>(hidden);
+      moveCursor(static_cast<int>(cell / kColumns) + 1, static_cast<int>(cell % kColumns) + 1);
+      printText(std::string_view(shown).substr(hidden), false);
+    }
+    for (long end = from + static_cast<long>(shown.size()); end >= kCells; end -= kColumns) {
+      startCell -= kColumns;
+    }
+    placeCursor(position);
+  }
+
+  void insert(std::size_t count, char c) {
+    text.insert(position, count, c);
+    const std::size_t from = position;
+    position += count;
+    reprintFrom(from, 0);
+  }
+
+  void remove(std::size_t at, std::size_t count) {
+    text.erase(at, count);
+    position = at;
+    reprintFrom(at, count);
+  }
+};
+
+int waitForCode() {
+  int code = 0;
+  for (;;) {
+    windowPoll();
+    if (takeQueuedKey(code)) return code;
+    windowPause(0.025);
+  }
+}
+
+// Applies one code; false once the line has ended.
+bool edit(Editor& e, int code) {
+  const std::size_t length = e.text.size();
+  if (!(code & kExtended)) {
+    if (code >= 32) {
+      e.insert(1, static_cast<char>(code));
+    } else if (code == 8) {
+      if (e.position > 0) e.remove(e.position - 1, 1);
+    } else if (code == 9) {
+      e.insert(8 - e.position % 8, ' ');
+    } else if (code == 27) {
+      e.position = 0;
+      e.remove(0, length);
+    } else if (code == 13 || code == 10) {
+      return false;
+    }
+    return true;
+  }
+  switch (code & 0xFF) {
+    case 0x4B:
+      if (e.position > 0) --e.position;
+      break;
+    case 0x4D:
+      if (e.position < length) ++e.position;
+      break;
+    case 0x47:
+      e.position = 0;
+      break;
+    case 0x4F:
+      e.position = length;
+      break;
+    case 0x48:
+      if (e.position >= 80) e.position -= 80;
+      break;
+    case 0x50:
+      if (e.position + 80 <= length) e.position += 80;
+      break;
+    case 0x53:
+      if (e.position == length) {
+        windowBeep(1000, 250);
+      } else {
+        e.remove(e.position, 1);
+      }
+      break;
+    default:
+      return true;  // unknown keys and the close request are ignored
+  }
+  e.placeCursor(e.position);
+  return true;
+}
+
+}  // namespace
+
+std::string inputLine(std::string_view prompt, std::int32_t questionMark, std::int32_t lineBreak) {
+  printText(prompt, false);
+  if (questionMark != 0) printText("? ", false);
+  Editor e;
+  e.startCell = (cursorRow() - 1) * kColumns + cursorColumn() - 1;
+  while (edit(e, waitForCode())) {
+  }
+  e.placeCursor(e.text.size());
+  if (lineBreak != 0) printText("", true);
+  return firstField(e.text);
+}
+
+std::string firstField(std::string_view line) {
+  constexpr std::size_t kLongestField = 4096;
+  std::size_t i = line.find_first_not_of(" \t");
+  if (i == std::string_view::npos) return {};
+  std::string_view field;
+  if (line[i] == '"') {
+    const std::string_view rest = line.substr(i + 1);
+    field = rest.substr(0, rest.find('"'));
+  } else {
+    const std::string_view rest = line.substr(i);
+    field = rest.substr(0, rest.find(','));
+  }
+  return std::string(field.substr(0, kLongestField));
+}

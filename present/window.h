@@ -1,0 +1,31 @@
+// The window backend contract. Two backends implement it and are chosen at link time: the SDL2
+// window of the programs (window_sdl.cpp) and the scripted fake of the tests. Everything here
+// is called on the game thread; a backend reaches the game only through platform.h.
+#pragma once
+
+#include <cstdint>
+
+// Called once by openScreen. False when there is no window to show the pages in.
+bool windowOpen(int depth);
+
+// Called by every input read and every wait of the services. The SDL window keeps the shared
+// state fresh on its own thread and does nothing here; the fake plays its script.
+void windowPoll();
+
+// The game clock's source: a counter that never decreases, counting from before the program
+// started, and its frequency in counts a second (0 when there is no such counter, in which
+// case windowMilliseconds is used instead).
+std::uint64_t windowCounter();
+std::uint64_t windowCounterFrequency();
+std::uint64_t windowMilliseconds();
+
+// Lets the game thread rest (only the line editor's 25 ms wait for a key uses it).
+void windowPause(double seconds);
+
+// Requests carried out by the window, never waited for. x < 0: the pointer is not moved; x, y
+// are otherwise drawing-area pixels already clamped. visibility 0 hides, > 0 shows, < 0 keeps.
+void windowSetPointer(std::int32_t x, std::int32_t y, std::int32_t visibility);
+void windowBeep(int hertz, int milliseconds);
+
+// Closes the window (restoring the display) and ends the process with the status.
+[[noreturn]] void windowEnd(int status);

@@ -1,0 +1,124 @@
+// The fake window backend: links in place of the SDL window for the tests.
+#include "fake_window.h"
+
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "run_game.h"
+#include "window.h"
+
+namespace {
+
+constexpr double kFrequency = 1 << 30;  // a power of two, so dyadic times read back exactly
+
+double now = 1000.0;
+double pollStep = 0.0;
+long polls = 0;
+bool active = true;
+bool inside = false;
+int pointerX = 0, pointerY = 0;
+std::multimap<double, std::function<void()>> script;
+std::vector<std::function<void()>> everyPoll;
+FakeRequests requests;
+
+void publishPointer() { platformSetPointerPosition(active, inside, pointerX, pointerY); }
+
+}  // namespace
+
+void fakeReset(double start) {
+  now = start;
+  pollStep = 0.0;
+  polls = 0;
+  active = true;
+  inside = false;
+  pointerX = pointerY = 0;
+  script.clear();
+  everyPoll.clear();
+  requests = FakeRequests{};
+  platformReset();
+  publishPointer();
+}
+
+double fakeNow() { return now; }
+void fakeSetTime(double seconds) { now = seconds; }
+void fakeAdvance(double seconds) { now += seconds; }
+void fakeSetPollStep(double seconds) { pollStep = seconds; }
+
+void fakePointer(int x, int y) {
+  inside = true;
+  pointerX = x;
+  pointerY = y;
+  publishPointer();
+}
+
+void fakePointerOutside() {
+  inside = false;
+  publishPointer();
+}
+
+void fakeFocus(bool isActive) {
+  active = isActive;
+  if (!active) {
+    platformClearKeys();
+    platformClearButtons();
+  }
+  publishPointer();
+}
+
+void fakeButton(int bit, bool down) { platformSetButton(bit, down); }
+void fakeKey(int scanCode, bool down) { platformSetKey(scanCode, down); }
+void fakeType(int code) { platformQueueKey(code); }
+void fakeTypeText(const std::string& text) {
+  for (const char c : text) fakeType(static_cast<unsigned char>(c));
+}
+
+void fakeAt(double time, std::function<void()> action) { script.emplace(time, std::move(action)); }
+void fakeEveryPoll(std::function<void()> action) { everyPoll.push_back(std::move(action)); }
+long fakePolls() { return polls; }
+const FakeRequests& fakeRequests() { return requests; }
+
+int runGameToEnd() {
+  try {
+    runGame();
+  } catch (const ProgramEnded& end) {
+    return end.status;
+  }
+}
+
+bool windowOpen(int) {
+  ++requests.opened;
+  return true;
+}
+
+void windowPoll() {
+  ++polls;
+  now += pollStep;
+  while (!script.empty() && script.begin()->first <= now) {
+    auto action = std::move(script.begin()->second);
+    script.erase(script.begin());
+    action();
+  }
+  for (auto& action : everyPoll) action();
+}
+
+std::uint64_t windowCounter() { return static_cast<std::uint64_t>(std::llround(now * kFrequency)); }
+std::uint64_t windowCounterFrequency() { return static_cast<std::uint64_t>(kFrequency); }
+std::uint64_t windowMilliseconds() { return static_cast<std::uint64_t>(std::llround(now * 1000)); }
+
+void windowPause(double seconds) {
+  now += seconds;
+  windowPoll();
+}
+
+void windowSetPointer(std::int32_t x, std::int32_t y, std::int32_t visibility) {
+  ++requests.pointerRequests;
+  requests.pointerX = x;
+  requests.pointerY = y;
+  requests.visibility = visibility;
+}
+
+void windowBeep(int, int) { ++requests.beeps; }
+
+void windowEnd(int status) { throw ProgramEnded{status}; }
