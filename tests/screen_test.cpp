@@ -1,6 +1,8 @@
 // Discs, boxes and clipping on the work page, pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "fake_window.h"
@@ -29,6 +31,25 @@ class ScreenTest : public ::testing::Test {
       out.push_back(w);
     }
     return out;
+  }
+  using Points = std::vector<std::pair<int, int>>;
+  // Every pixel of the page in that colour, row by row.
+  static Points lit(int page, Pixel colour) {
+    Points out;
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x)
+        if (pixelAt(page, x, y) == colour) out.emplace_back(y, x);
+    return out;
+  }
+  // Pixels of colour `colour` that differ from "exactly the rectangle x1..x2, y1..y2".
+  static int rectMismatches(Pixel colour, int x1, int y1, int x2, int y2) {
+    int bad = 0;
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const bool inside = x >= x1 && x <= x2 && y >= y1 && y <= y2;
+        bad += (pixelAt(0, x, y) == colour) != inside;
+      }
+    return bad;
   }
 };
 
@@ -63,6 +84,118 @@ TEST_F(ScreenTest, DiscAtMinusOneIsClippedToItsQuarter) {
   int n = countColour(48);
   EXPECT_GT(n, 0);
   EXPECT_LT(n, 333 / 4 + 1);
+}
+
+// The clipped disc is exactly the part of the whole disc that lies on the page: a run cut at
+// one edge must not wrap onto the neighbouring row or spill anywhere else.
+TEST_F(ScreenTest, ClippedDiscsKeepExactlyTheirOnPagePart) {
+  struct Clip {
+    int cx, cy, r;
+  };
+  const Clip cases[] = {
+      {-1, -1, 10}, {639, 479, 10}, {639, 0, 6},    {0, 479, 5},   {0, 240, 10},   {639, 240, 10},
+      {320, 0, 10}, {320, 479, 6},  {-10, 240, 10}, {320, -5, 10}, {649, 240, 10}, {320, 489, 10},
+  };
+  for (const auto& c : cases) {
+    clearWorkPage();
+    fillCircle(320, 240, static_cast<float>(c.r), 12);
+    Points expected;
+    for (const auto& [y, x] : lit(0, 12)) {
+      const int px = x - 320 + c.cx, py = y - 240 + c.cy;
+      if (px >= 0 && px < kScreenWidth && py >= 0 && py < kScreenHeight)
+        expected.emplace_back(py, px);
+    }
+    std::sort(expected.begin(), expected.end());
+    clearWorkPage();
+    fillCircle(static_cast<float>(c.cx), static_cast<float>(c.cy), static_cast<float>(c.r), 12);
+    EXPECT_EQ(lit(0, 12), expected) << "centre " << c.cx << "," << c.cy << " radius " << c.r;
+    EXPECT_FALSE(expected.empty());
+  }
+  EXPECT_EQ(countColour(0), kPagePixels - static_cast<int>(lit(0, 12).size()));
+  EXPECT_TRUE(lit(1, 12).empty()) << "the other page was written";
+}
+
+TEST_F(ScreenTest, DiscsWhollyOffThePageDrawNothing) {
+  const float cases[][3] = {{-100, -100, 10}, {1000, 240, 10}, {320, 10000, 6}, {-11, 240, 10},
+                            {650, 240, 10},   {320, -11, 10},  {320, 490, 10},  {-1e9f, 0, 5}};
+  for (const auto& c : cases) {
+    fillCircle(c[0], c[1], c[2], 12);
+    EXPECT_EQ(countColour(12), 0) << "centre " << c[0] << "," << c[1];
+  }
+  EXPECT_TRUE(lit(1, 12).empty());
+}
+
+TEST_F(ScreenTest, AHugeDiscCoversTheWholePage) {
+  for (const float r : {1000.0f, 1e9f}) {
+    clearWorkPage();
+    fillCircle(320, 240, r, 7);
+    EXPECT_EQ(countColour(7), kPagePixels) << "radius " << r;
+  }
+}
+
+struct BoxCase {
+  float x1, y1, x2, y2;
+  int left, top, right, bottom;  // the pixels expected; left > right for none
+};
+
+TEST_F(ScreenTest, BoxesCoverBothCornersRoundedHalfAwayFromZero) {
+  const BoxCase cases[] = {
+      {500, 0, 635.5f, 7, 500, 0, 636, 7},
+      {635.5f, 7, 500, 0, 500, 0, 636, 7},  // corners the other way round
+      {500, 7, 635.5f, 0, 500, 0, 636, 7},
+      {500, 0, 5000, 7, 500, 0, 639, 7},
+      {5000, 7, 500, 0, 500, 0, 639, 7},
+      {-0.5f, 0, 0.5f, 0, 0, 0, 1, 0},  // -0.5 -> -1 (cut), 0.5 -> 1
+      {2.4f, 2.4f, 2.4f, 2.4f, 2, 2, 2, 2},
+      {2.5f, 3.5f, 2.5f, 3.5f, 3, 4, 3, 4},  // halves go up here, not to even
+      {-1.5f, -1.5f, 1.49f, 1.49f, 0, 0, 1, 1},
+      {-5000, -5000, 5000, 5000, 0, 0, 639, 479},
+      {10, 470, 20, 1e9f, 10, 470, 20, 479},
+  };
+  for (const auto& c : cases) {
+    clearWorkPage();
+    fillBox(c.x1, c.y1, c.x2, c.y2, 44);
+    EXPECT_EQ(rectMismatches(44, c.left, c.top, c.right, c.bottom), 0)
+        << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
+  }
+  clearWorkPage();
+  fillBox(500, 0, 635.5f, 7, 44);
+  EXPECT_EQ(countColour(44), 8 * 137);
+}
+
+TEST_F(ScreenTest, BoxesWhollyOffThePageDrawNothing) {
+  const float cases[][4] = {
+      {-10, -10, -1, -1},           {640, 0, 700, 10},      {0, 480, 10, 500},
+      {-5000, -5000, -4000, -4000}, {-0.5f, 5, -0.6f, 9},   {639.5f, 0, 700, 479},
+      {0, -1e9f, 639, -1},          {0, 479.5f, 639, 1e9f},
+  };
+  for (const auto& c : cases) {
+    fillBox(c[0], c[1], c[2], c[3], 44);
+    EXPECT_EQ(countColour(44), 0) << c[0] << "," << c[1] << " - " << c[2] << "," << c[3];
+  }
+  EXPECT_TRUE(lit(1, 44).empty());
+}
+
+// Colour values of the palette edition count only by their low 8 bits; the true-colour edition
+// stores them as they are, the unused top byte included.
+TEST_F(ScreenTest, ColourValuesAreStoredAsTheEditionReadsThem) {
+  struct ColourCase {
+    std::int32_t given;
+    std::uint32_t stored;
+  };
+  std::vector<ColourCase> cases;
+  if constexpr (kPaletteEdition) {
+    cases = {{296, 40}, {40, 40}, {-1, 255}, {0x12345678, 0x78}};
+  } else {
+    cases = {{296, 296}, {0xFF0000, 0xFF0000}, {-1, 0xFFFFFFFFu}, {0x12345678, 0x12345678}};
+  }
+  for (const auto& c : cases) {
+    clearWorkPage();
+    fillCircle(100, 100, 5, c.given);
+    fillBox(200, 200, 209, 209, c.given);
+    EXPECT_EQ(static_cast<std::uint32_t>(pixelAt(0, 100, 100)), c.stored) << c.given;
+    EXPECT_EQ(countColour(static_cast<Pixel>(c.stored)), 89 + 100) << c.given;
+  }
 }
 
 }  // namespace
