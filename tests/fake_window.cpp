@@ -119,6 +119,10 @@ void windowSetPointer(std::int32_t x, std::int32_t y, std::int32_t visibility) {
   requests.visibility = visibility;
 }
 
-void windowBeep(int, int) { ++requests.beeps; }
+void windowBeep(int hertz, int milliseconds) {
+  ++requests.beeps;
+  requests.beepHertz = hertz;
+  requests.beepMilliseconds = milliseconds;
+}
 
 void windowEnd(int status) { throw ProgramEnded{status}; }

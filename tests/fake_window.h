@@ -41,6 +41,7 @@ long fakePolls();
 // What the game asked of the window.
 struct FakeRequests {
   int beeps = 0;
+  int beepHertz = 0, beepMilliseconds = 0;  // of the last beep
   int pointerX = -2, pointerY = -2, visibility = -2;
   int pointerRequests = 0;
   int opened = 0;

@@ -163,6 +163,8 @@ TEST_F(LineEditorTest, DeleteAtTheEndBeepsInsteadOfRemoving) {
   feed(keys({"abc", kDelete, kDelete, kLeft, kDelete, kEnter}));
   EXPECT_EQ(inputLine("N", -1, 0), "ab");
   EXPECT_EQ(fakeRequests().beeps, 2);
+  EXPECT_EQ(fakeRequests().beepHertz, 1000);
+  EXPECT_EQ(fakeRequests().beepMilliseconds, 250);
 }
 
 TEST_F(LineEditorTest, LineFeedEndsTheLineAndTheRestStaysInTheBuffer) {
