@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""The program's spine in a real X server: window, prompt, start screen, play, close, Escape.
+
+Usage: test_spine.py PATH/TO/grazer8|grazer32 [unittest options]
+"""
+
+import os
+
+import harness
+from harness import PROMPT, START_SCREEN
+
+
+class SpineTest(harness.GameTestCase):
+    def test_window_title_and_drawing_area(self):
+        game = self.launch()
+        self.assertEqual(game.title(), os.path.basename(harness.PROGRAM))
+        self.assertEqual(game.size(), (640, 480))
+
+    def test_prompt_start_screen_play_close_and_escape(self):
+        game = self.launch()
+        white = game.colour["white"]
+
+        # The prompt on row 1 in white, with the typed difficulty after it.
+        shot = game.wait_text(1, 1, PROMPT, colour=white, timeout=10)
+        self.assertEqual(shot.text(2).strip(), "", "nothing but the prompt is shown")
+        game.type("1")
+        game.wait_text(1, 1, PROMPT + "1", colour=white)
+
+        # Enter ends the line, but the start screen waits until Enter is let go.
+        game.keydown("Return")
+        try:
+            game.stays(lambda s: s.text(1, 1, len(PROMPT) + 1) == PROMPT + "1",
+                       "the prompt row while Enter is held", duration=0.4)
+        finally:
+            game.keyup("Return")
+        shot = game.wait_text(1, 1, START_SCREEN, colour=white)
+        self.assertEqual(shot.text(1, len(START_SCREEN) + 1).strip(), "")
+        self.assertEqual(shot.text(2).strip(), "", "the start screen is one line")
+
+        # A key starts the frame loop: the HUD shows.
+        game.move(320, 240)
+        game.key("space")
+        game.wait_text(1, 52, "Peta-blast")
+        game.wait_for(lambda s: game.mega_chow(s), "the MegaChow line on row 1")
+
+        # The close control and Alt+F4 are ignored: the window stays and the game goes on.
+        game.close_control()
+        game.chord("Alt_L", "F4")
+        game.delete_window()
+        game.stays(lambda s: game.window_exists() and s.text(1, 52, 10) == "Peta-blast",
+                   "the game window with its HUD after the close requests", duration=0.5)
+        game.move(200, 300)
+        game.wait_player(200, 300, "the player's disc after the close requests")
+
+        # Escape ends the program with status 0 and the window goes.
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(5), 0)
+        self.assertFalse(game.window_exists())
+
+
+if __name__ == "__main__":
+    harness.main()
