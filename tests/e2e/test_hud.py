@@ -69,8 +69,10 @@ class HudTest(harness.GameTestCase):
         game.wait_player(x, y, "the player's disc at the blast point")
         game.button_down()
         try:
-            shot, colours = game.wait_for(lambda s: game.rings(s, x, y),
-                                          f"the blast rings around ({x}, {y})", timeout=1)
+            shot, colours = game.wait_for(
+                lambda s: game.rings(s, x, y), f"the blast rings around ({x}, {y})", timeout=1,
+                describe=lambda s: "colours " + " ".join(
+                    f"{c:06x}" for c in sorted(s.colours(x - 120, y - 120, x + 120, y + 120))))
             most = colours
             while game.rings(game.grab(), x, y):
                 most = max(most, game.rings(game.last, x, y))

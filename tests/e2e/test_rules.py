@@ -11,8 +11,9 @@ from harness import CONTINUE, DEATH
 class RulesTest(harness.GameTestCase):
     def test_lost_game_shows_the_death_message_and_a_key_ends_it(self):
         game = self.launch()
-        # Difficulty 2: 200 fast enemies and 2 MegaChow; the parked pointer is bitten at once.
-        game.start_play("2", at=(320, 240), wait_for_hud=False)
+        # Difficulty 20: 200 enemies at 1010 px/s and 2 MegaChow; the parked pointer is bitten
+        # at once.
+        game.start_play("20", at=(320, 240), wait_for_hud=False)
         shot = game.wait_text(1, 1, DEATH, timeout=10)
         self.assertEqual(shot.text(1, len(DEATH) + 1).strip(), "", "row 1 after the message")
         self.assertEqual(shot.text(2).strip(), "", "row 2 of the game-over screen")
