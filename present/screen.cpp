@@ -38,6 +38,14 @@ Pixel storedColour(std::int32_t colour) {
 
 Pixel* work() { return pages[workPage]; }
 
+// Drawing on the shown page (the level and end screens) would race the presenter's copy of it,
+// so each primitive there holds the page lock. Frames drawn on the hidden page never wait.
+std::unique_lock<std::mutex> guardShownPage() {
+  std::unique_lock lock(shownLock, std::defer_lock);
+  if (workPage == shownPage) lock.lock();
+  return lock;
+}
+
 // Fills x from a to b on row y, both ends included, cut to the page.
 void fillRun(std::int64_t y, std::int64_t a, std::int64_t b, Pixel colour) {
   if (y < 0 || y >= kScreenHeight) return;
@@ -103,6 +111,7 @@ void setPages(int newWorkPage, int newVisiblePage) {
 }
 
 void clearWorkPage() {
+  const auto guard = guardShownPage();
   std::fill_n(work(), kPagePixels, background);
   row = 1;
   column = 1;
@@ -120,6 +129,7 @@ void moveCursor(int newRow, int newColumn) {
 }
 
 void printText(std::string_view text, bool lineBreak) {
+  const auto guard = guardShownPage();
   for (const char c : text) {
     paintCharacter(static_cast<unsigned char>(c));
     if (column == kColumns) {
@@ -138,6 +148,7 @@ void printNumber(std::int32_t value, bool lineBreak) {
 }
 
 void fillCircle(float x, float y, float radius, std::int32_t colour) {
+  const auto guard = guardShownPage();
   const Pixel c = storedColour(colour);
   const std::int64_t cx = roundAwayToInt32(x);
   const std::int64_t cy = roundAwayToInt32(y);
@@ -181,6 +192,7 @@ void fillCircle(float x, float y, float radius, std::int32_t colour) {
 }
 
 void fillBox(float x1, float y1, float x2, float y2, std::int32_t colour) {
+  const auto guard = guardShownPage();
   std::int64_t left = roundAwayToInt32(x1);
   std::int64_t top = roundAwayToInt32(y1);
   std::int64_t right = roundAwayToInt32(x2);
