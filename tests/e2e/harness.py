@@ -908,6 +908,7 @@ class Game:
         exactly: every pixel of the discs from radius 120 down to the smallest ring shown in
         its ring colour, the player's disc over the centre. None when it does not."""
         ring = {r: ring_colour(self.depth, r) for r in range(0, 121, 10)}
+        self.ring_error = getattr(self, "ring_error", "no rings seen")
         if any(shot.at(px, py) != ring[120] for px, py in ((x - 118, y), (x + 118, y),
                                                          (x, y - 118), (x, y + 118))):
             return None
@@ -918,7 +919,11 @@ class Game:
             expected.update(dict.fromkeys(disc_pixels(x, y, r), ring[r]))
         for p in disc_pixels(x, y, 10):
             expected[p] = self.colour["player"]
-        if any(shot.at(*p) != c for p, c in expected.items()):
+        wrong = [(p, c) for p, c in expected.items() if shot.at(*p) != c]
+        if wrong:
+            (px, py), c = min(wrong)
+            self.ring_error = (f"rings with {len(wrong)} of {len(expected)} pixels wrong, e.g. "
+                               f"({px}, {py}) is {shot.at(px, py):06x}, expected {c:06x}")
             return None
         return len({ring[r] for r in range(smallest, 121, 10)})
 

@@ -71,8 +71,7 @@ class HudTest(harness.GameTestCase):
         try:
             shot, colours = game.wait_for(
                 lambda s: game.rings(s, x, y), f"the blast rings around ({x}, {y})", timeout=1,
-                describe=lambda s: "colours " + " ".join(
-                    f"{c:06x}" for c in sorted(s.colours(x - 120, y - 120, x + 120, y + 120))))
+                describe=lambda s: game.ring_error)
             most = colours
             while game.rings(game.grab(), x, y):
                 most = max(most, game.rings(game.last, x, y))
