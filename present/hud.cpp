@@ -27,7 +27,13 @@ std::int32_t ringColour(std::int32_t r) {
 
 long double sinceBlast() { return static_cast<long double>(readClock()) - game.blastTime; }
 
-bool isOdd(long double v) { return (floorToInt32(v) & 1) != 0; }
+// Phases in long double: after years of uptime the clock's tenths pass the 32-bit range.
+long double phase(long double v, long double period) {
+  return std::fmod(std::floor(v), period);
+}
+bool isOdd(long double v) {
+  return phase(v, 2) != 0;
+}
 
 void drawRings() {
   const long double elapsed = sinceBlast();
@@ -59,7 +65,7 @@ std::int32_t drawChargeDisplay(long double rechargeTime) {
     setColour(kColours.charging, -1);
     static constexpr const char* kCharging[4] = {"CHARGING...", "CHARGING   ", "CHARGING.",
                                                  "CHARGING.. "};
-    printText(kCharging[(floorToInt32(readClock() * 5.0L) & 7) / 2], true);
+    printText(kCharging[static_cast<int>(phase(readClock() * 5.0L, 8)) / 2], true);
   }
   setColour(kColours.text, -1);
   return barColour;
