@@ -1,0 +1,315 @@
+#!/usr/bin/env python3
+"""What the player and the desktop can throw at the running program: the pointer leaving the
+window, the focus going to another program, the close control and Alt+F4 again and again, a
+flood of typed keys, and SIGINT / SIGTERM.
+
+Usage: faults_test.py PATH/TO/grazer8|grazer32 [unittest options]
+"""
+
+import ctypes
+import ctypes.util
+import os
+import signal
+import subprocess
+import time
+
+import harness
+from harness import PROMPT, START_SCREEN, disc_pixels
+
+
+_xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+XTestFakeKeyEvent = _xtst.XTestFakeKeyEvent
+XTestFakeKeyEvent.restype = ctypes.c_int
+XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+XStringToKeysym = harness._proto("XStringToKeysym", ctypes.c_ulong, ctypes.c_char_p)
+XKeysymToKeycode = harness._proto("XKeysymToKeycode", ctypes.c_ubyte, ctypes.c_void_p,
+                                  ctypes.c_ulong)
+
+
+def vm_rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise AssertionError(f"no VmRSS for pid {pid}")
+
+
+# The player's disc while no pointer position is available: centred on (-1, -1), so only its
+# quarter in the top-left corner shows. The MegaChow line (text row 1, pixel rows 0-7) is
+# printed over it whenever it is not blinking off; the two pixel rows below always show.
+CORNER = disc_pixels(-1, -1, 10)
+CORNER_BELOW_TEXT = {p for p in CORNER if p[1] >= 8}
+
+
+class FaultsTest(harness.GameTestCase):
+    def at_corner(self, game):
+        green = game.colour["player"]
+
+        def check(shot):
+            shown = shot.pixels_of(green)
+            return CORNER_BELOW_TEXT <= shown <= CORNER
+
+        return check
+
+    def wait_corner(self, game, what):
+        def where(s):
+            return ", ".join(f"{len(b)} green pixels around {harness.centre(b)}"
+                             for b in s.blobs(game.colour["player"])) or "no green pixels"
+
+        return game.wait_for(self.at_corner(game), f"the player's disc at the corner {what}",
+                             describe=where)
+
+    def park(self, game):
+        """Moves the pointer to the spot farthest from every enemy, off the chows."""
+        shot = game.grab()
+        x, y = harness.safe_spot(game.enemies(shot) + game.chows(shot))
+        game.move(x, y)
+        return x, y
+
+    def parked(self, game, check, what, seconds, until):
+        """Grabs with the pointer parked off the chows, moving it on when an enemy comes near,
+        for `seconds`; with `until`, returns at the first grab where check holds (and fails at
+        the end), without it fails at the first grab where check does not hold."""
+        spot = self.park(game)
+        deadline = time.monotonic() + seconds
+        while True:
+            shot = game.grab()
+            if shot.text(1, 1, len(harness.DEATH)) == harness.DEATH:
+                game.fail(f"the game was lost while {what}")
+            held = check(shot)
+            if until and held:
+                return shot
+            if not until and not held:
+                game.fail(f"{what} stopped holding")
+            if time.monotonic() > deadline:
+                if until:
+                    game.fail(f"timed out after {seconds} s waiting for {what}")
+                return shot
+            if harness.nearest(spot, game.enemies(shot)) < 60:
+                spot = self.park(game)
+            time.sleep(0.02)
+
+    # ---------------------------------------------------------------------------------------
+
+    def test_pointer_leaving_and_coming_back(self):
+        game = self.launch()
+        game.start_play("1", at=(320, 240))
+        game.wait_player(320, 240)
+        for back in ((200, 300), (0, 479), (639, 100), (400, 40)):
+            game.move_outside()
+            self.wait_corner(game, "with the pointer off the window")
+            game.stays(self.at_corner(game), "the disc at the corner while outside", 0.3)
+            game.move(*back)
+            game.wait_player(*back, what="the disc after the pointer came back")
+        self.assertTrue(game.alive())
+
+    def open_other_window(self):
+        """Maps a window of a second X client (a connection of its own) and gives it the focus;
+        returns the window. It takes no notice of keys, so none of them ends it."""
+        other = harness.Display(self.session.name)
+        window = harness.XCreateSimpleWindow(other.d, other.root, 0, 0, 150, 150, 0, 0, 0xFFFFFF)
+        harness.XMapWindow(other.d, window)
+        harness.XSync(other.d, 0)
+        self.addCleanup(other.close)
+        self.addCleanup(lambda: (harness.XDestroyWindow(other.d, window),
+                                 harness.XSync(other.d, 0)))
+        x = self.session.display
+        harness.wait_until(lambda: (x.attributes(window) or harness.XWindowAttributes()).map_state
+                           == harness.IsViewable, 10, "the other client's window to show")
+        self.focus(window)
+        return window
+
+    def focus(self, window):
+        x = self.session.display
+        self.session.xdotool("windowactivate", "--sync", window)
+        harness.wait_until(lambda: x.focus() == window or window in x.children(x.focus())[1]
+                           or x.focus() in x.children(window)[1], 5,
+                           f"window {window:#x} to take the focus")
+
+    def test_focus_on_another_window_reads_no_pointer_and_no_keys(self):
+        game = self.launch()
+        game.start_play("1", at=(320, 240))
+        game.wait_player(320, 240)
+        self.open_other_window()
+
+        # The pointer over the game's window, but the window is not active: no position.
+        game.move(320, 240)
+        self.wait_corner(game, "while another window has the focus")
+        game.move(500, 400)
+        game.stays(self.at_corner(game), "the disc at the corner while unfocused", 0.3)
+        # Escape goes to the other window: the frame loop must not see it.
+        game.key("Escape")
+        game.stays(lambda s: game.alive() and self.at_corner(game)(s),
+                   "the game after Escape typed into the other window", 0.5)
+
+        self.focus(game.window)
+        game.move(250, 350)
+        game.wait_player(250, 350, "the disc once the game has the focus again")
+        self.assertTrue(game.alive())
+
+    def blast_then_release_elsewhere(self, game, away):
+        """Grazes to enough MegaChow for a blast, fires one with the button held, lets go of
+        the button after `away()` took the pointer or the focus off the game, comes back, and
+        checks that no second blast goes off once the blast has recharged: the button reads as
+        released."""
+        charged = game.colour["charged_bar"]
+        is_charged = lambda s: s.at(639, 4) == charged  # noqa: E731 (the bar's right end)
+        mega = lambda s: (game.mega_chow(s) or (0, 0))[0]  # noqa: E731
+        # At difficulty 1.5 the game starts with 33 and ends the level at 112; a blast costs 50
+        # and fires only while MegaChow exceeds that, every 6 s while the button is down.
+        game.graze(lambda s: mega(s) >= 100 and is_charged(s), "100 MegaChow and a charged blast")
+        x, y = self.park(game)
+        game.button_down(1)
+        game.wait_for(lambda s: not is_charged(s), "the blast that the held button fires")
+        back = away()
+        game.button_up(1)
+        time.sleep(0.1)
+        back()
+        game.move(x, y)
+        # Graze back above the cost while it recharges, stopping short of the target.
+        shot = game.graze(lambda s: is_charged(s) or mega(s) >= 100, "MegaChow and the charge")
+        shot = self.parked(game, is_charged, "the blast to recharge", 12, until=True)
+        self.assertGreater(mega(shot), 55, "MegaChow must exceed the cost, or no blast can fire")
+        # A button still counted as down would fire now.
+        self.parked(game, is_charged, "the charged blast with the button released", 1.0,
+                    until=False)
+
+    def test_button_released_off_the_window_or_unfocused_reads_released(self):
+        game = self.launch()
+        game.start_play("1.5", at=(320, 240))
+
+        def pointer_away():
+            game.move_outside()
+            return lambda: None
+
+        self.blast_then_release_elsewhere(game, pointer_away)
+
+        other = self.open_other_window()
+        self.focus(game.window)
+
+        def focus_away():
+            self.focus(other)
+            return lambda: self.focus(game.window)
+
+        self.blast_then_release_elsewhere(game, focus_away)
+        self.assertTrue(game.alive())
+
+    def test_close_control_and_alt_f4_again_and_again_change_nothing(self):
+        game = self.launch()
+        white = game.colour["white"]
+
+        def close_requests(times, with_alt_f4):
+            for _ in range(times):
+                game.close_control()
+                game.delete_window()
+                if with_alt_f4:
+                    game.chord("Alt_L", "F4", hold=0.02)
+
+        # At the prompt the close request is a key code the line editor ignores.
+        game.wait_text(1, 1, PROMPT, colour=white, timeout=10)
+        close_requests(10, with_alt_f4=False)
+        time.sleep(0.3)  # a key typed in the same instant is another test's matter
+        game.type("1")
+        shot = game.wait_text(1, 1, PROMPT + "1", colour=white)
+        self.assertEqual(shot.text(1, len(PROMPT) + 2).strip(), "", "nothing typed but the 1")
+        game.key("Return")
+        game.wait_text(1, 1, START_SCREEN)
+
+        # The start screen waits for a key or a button; the close control is neither.
+        close_requests(10, with_alt_f4=False)
+        game.stays(lambda s: s.text(1, 1, len(START_SCREEN)) == START_SCREEN,
+                   "the start screen after the close requests", 0.5)
+
+        # In play: the window stays, the game goes on and follows the pointer.
+        game.move(320, 240)
+        game.key("space")
+        game.wait_text(1, 52, "Peta-blast")
+        x, y = self.park(game)
+        close_requests(15, with_alt_f4=True)
+        self.assertTrue(game.window_exists(), "the window after the close requests")
+        game.stays(lambda s: game.window_exists() and s.text(1, 52, 10) == "Peta-blast",
+                   "the HUD after the close requests", 0.3)
+        game.move(x + 7, y - 5)
+        game.wait_player(x + 7, y - 5, "the disc after the close requests")
+        self.assertEqual(game.size(), (640, 480))
+
+    def test_key_typed_right_after_a_burst_of_close_requests_is_kept(self):
+        # The key buffer keeps the last 15 codes in the order they came: twenty close requests
+        # and then a digit leave the digit as the newest code, so the prompt must show it. The
+        # requests and the key go out in one burst, so the window receives them in one instant.
+        game = self.launch()
+        game.wait_text(1, 1, PROMPT, timeout=10)
+        d = self.session.display
+        ev = harness.XEvent()
+        ev.xclient.type = 33  # ClientMessage
+        ev.xclient.send_event = 1
+        ev.xclient.window = game.window
+        ev.xclient.message_type = d.atom("WM_PROTOCOLS")
+        ev.xclient.format = 32
+        ev.xclient.l[0] = d.atom("WM_DELETE_WINDOW")
+        for digit in b"123":  # three bursts, so a lucky split between two ticks cannot hide it
+            keycode = XKeysymToKeycode(d.d, XStringToKeysym(bytes([digit])))
+            for _ in range(20):
+                harness.XSendEvent(d.d, game.window, 0, 0, ctypes.byref(ev))
+            XTestFakeKeyEvent(d.d, keycode, 1, 0)
+            XTestFakeKeyEvent(d.d, keycode, 0, 30)
+            harness.XSync(d.d, 0)
+            time.sleep(0.2)
+        game.wait_text(1, 1, PROMPT + "123", timeout=3)
+        self.assertTrue(game.window_exists())
+
+    def test_key_flood_during_play_keeps_memory_flat_and_shift_f5_passes_the_level_screen(self):
+        game = self.launch()
+        game.start_play("1", at=(320, 240))
+        pid = game.proc.pid
+        flood_text = "".join(chr(32 + (i * 7) % 95) for i in range(300))
+        keys = ["Left", "Right", "Home", "End", "Delete", "BackSpace", "Tab", "F1", "F10",
+                "Up", "Down", "Insert", "Prior", "Next", "Return", "ctrl+a", "alt+b"] * 6
+
+        def flood():
+            self.park(game)
+            game.session.xdotool("type", "--delay", 1, "--", flood_text)
+            game.session.xdotool("key", "--delay", 1, *keys)
+
+        flood()  # the first one lets every lazy allocation happen
+        time.sleep(0.3)
+        first = vm_rss_kib(pid)
+        for _ in range(3):
+            flood()
+        time.sleep(0.3)
+        last = vm_rss_kib(pid)
+        print(f"\nVmRSS after one flood {first} KiB, after four {last} KiB", flush=True)
+        self.assertLessEqual(last - first, 256, "resident memory grew with the typed keys")
+        x, y = self.park(game)
+        game.wait_player(x, y, "the disc after the floods")
+
+        # A Shift+F5 among the last 15 codes ends the level-finished screen by itself: graze
+        # to the target without pressing anything, and level 2 begins.
+        game.session.xdotool("type", "--delay", 1, "--", "abcdef")
+        game.key("shift+F5")
+        game.session.xdotool("type", "--delay", 1, "--", "xyz")
+        game.graze(lambda s: (game.mega_chow(s) or (0, 0))[1] == 175,
+                          "level 2 to begin without a key", timeout=20)
+        self.assertTrue(game.alive())
+
+    def test_sigint_and_sigterm_end_the_program(self):
+        for sig, in_play in ((signal.SIGINT, True), (signal.SIGTERM, True),
+                             (signal.SIGINT, False), (signal.SIGTERM, False)):
+            with self.subTest(signal=sig.name, in_play=in_play):
+                game = self.launch()
+                if in_play:
+                    game.start_play("1", at=(320, 240))
+                else:
+                    game.wait_text(1, 1, PROMPT, timeout=10)
+                os.kill(game.proc.pid, sig)
+                try:
+                    status = game.proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    self.fail(f"{game.name} still running 5 s after {sig.name}")
+                self.assertIn(status, (0, -sig, 128 + sig), f"exit status after {sig.name}")
+                harness.wait_until(lambda: not game.window_exists(), 5,
+                                   f"the window to go after {sig.name}")
+
+
+if __name__ == "__main__":
+    harness.main()
