@@ -32,9 +32,9 @@ void petaBlast() {
   for (std::int32_t i = 0; i < game.enemyCount && i < kEnemySlots; ++i) {
     Enemy& e = game.enemies[static_cast<std::size_t>(i)];
     if (!touches(e.x, e.y, 6, px, py, 120)) continue;
-    const long double h = bearing(px, py, e.x, e.y) * kDegreesToRadians;
-    e.x = wrapInto(roundEvenToInt32(e.x + kThrow * std::cos(h)), 640);
-    e.y = wrapInto(roundEvenToInt32(e.y + kThrow * std::sin(h)), 480);
+    const std::int32_t h = bearing(px, py, e.x, e.y);
+    e.x = wrapInto(roundEvenToInt32(e.x + kThrow * headingCos(h)), 640);
+    e.y = wrapInto(roundEvenToInt32(e.y + kThrow * headingSin(h)), 480);
     long double stun = 23.0L / game.difficulty;
     if (stun < 0.5L) stun = 0.5L;
     e.stepTime = static_cast<double>(readClock() + stun);

@@ -1,14 +1,21 @@
 // distance, touches and bearing: the field's integer geometry.
 #include "geometry.h"
 
+#include <array>
 #include <cmath>
 
 #include "numeric.h"
 
 std::int32_t distance(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-  const auto dx = static_cast<long double>(wrapSub(x1, x2));
-  const auto dy = static_cast<long double>(wrapSub(y1, y2));
-  return floorToInt32(std::sqrt(dx * dx + dy * dy));
+  // The largest d with d * d <= dx * dx + dy * dy, in integers: what the square root rounded
+  // down gives, without the x87 square root and rounding-mode switch that dominate the frame.
+  const std::int64_t dx = wrapSub(x1, x2);
+  const std::int64_t dy = wrapSub(y1, y2);
+  const auto squares = static_cast<std::uint64_t>(dx * dx) + static_cast<std::uint64_t>(dy * dy);
+  auto d = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(squares)));
+  while (d * d > squares) --d;  // d < 2^32.5, so d * d and (d + 1)^2 fit in 64 bits
+  while ((d + 1) * (d + 1) <= squares) ++d;
+  return d > 2147483647u ? 2147483647 : static_cast<std::int32_t>(d);
 }
 
 bool touches(std::int32_t x1, std::int32_t y1, std::int32_t r1, std::int32_t x2, std::int32_t y2,
@@ -25,4 +32,37 @@ std::int32_t bearing(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int
   if ((dx < 0) != (dy < 0)) a += 180;
   if (dy >= 0) a += 180;
   return a;
+}
+
+namespace {
+
+// The headings bearing returns and the pursuit draws are 0 to 360: their cosines and sines are
+// computed once, with the same functions, on the game's thread after the arithmetic is set up.
+struct HeadingTable {
+  std::array<long double, 361> cos;
+  std::array<long double, 361> sin;
+};
+
+const HeadingTable& headings() {
+  static const HeadingTable table = [] {
+    HeadingTable t;
+    for (int h = 0; h <= 360; ++h) {
+      t.cos[static_cast<std::size_t>(h)] = std::cos(h * kDegreesToRadians);
+      t.sin[static_cast<std::size_t>(h)] = std::sin(h * kDegreesToRadians);
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+long double headingCos(std::int32_t h) {
+  if (h < 0 || h > 360) return std::cos(h * kDegreesToRadians);
+  return headings().cos[static_cast<std::size_t>(h)];
+}
+
+long double headingSin(std::int32_t h) {
+  if (h < 0 || h > 360) return std::sin(h * kDegreesToRadians);
+  return headings().sin[static_cast<std::size_t>(h)];
 }

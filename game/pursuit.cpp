@@ -52,9 +52,8 @@ void moveEnemies() {
 
     long double dt = static_cast<long double>(readClock()) - e.stepTime;
     if (dt > 1.0L) dt = 1.0L;
-    const long double h = heading * kDegreesToRadians;
-    std::int32_t x = stepAxis(e.x, std::cos(h), dt);
-    std::int32_t y = stepAxis(e.y, std::sin(h), dt);
+    std::int32_t x = stepAxis(e.x, headingCos(heading), dt);
+    std::int32_t y = stepAxis(e.y, headingSin(heading), dt);
     e.x = x < 0 ? 0 : (x > 639 ? 639 : x);
     e.y = y < 0 ? 0 : (y > 479 ? 479 : y);
     e.stepTime = readClock();

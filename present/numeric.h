@@ -18,16 +18,26 @@ inline std::int32_t saturateToInt32(long double whole) {
 }
 
 // Rounded down, towards minus infinity.
-inline std::int32_t floorToInt32(long double v) { return saturateToInt32(std::floor(v)); }
+inline std::int32_t floorToInt32(long double v) {
+  return saturateToInt32(std::floor(v));
+}
 
-// Rounded to nearest, a tie going to the even integer (the default rounding mode).
-inline std::int32_t roundEvenToInt32(long double v) { return saturateToInt32(std::nearbyint(v)); }
+// Rounded to nearest, a tie going to the even integer (the default rounding mode). rint gives
+// nearbyint's value; it only skips saving the floating-point environment, which is ten times
+// the cost of the rounding itself, and the game reads no floating-point flags.
+inline std::int32_t roundEvenToInt32(long double v) {
+  return saturateToInt32(std::rint(v));
+}
 
 // Rounded to nearest, a half going away from zero: how drawing coordinates become pixels.
-inline std::int32_t roundAwayToInt32(long double v) { return saturateToInt32(std::round(v)); }
+inline std::int32_t roundAwayToInt32(long double v) {
+  return saturateToInt32(std::round(v));
+}
 
 // Truncated towards zero.
-inline std::int32_t truncToInt32(long double v) { return saturateToInt32(std::trunc(v)); }
+inline std::int32_t truncToInt32(long double v) {
+  return saturateToInt32(std::trunc(v));
+}
 
 // 32-bit two's-complement arithmetic, wrapping on overflow.
 inline std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
