@@ -267,9 +267,13 @@ class FaultsTest(harness.GameTestCase):
                 "Up", "Down", "Insert", "Prior", "Next", "Return", "ctrl+a", "alt+b"] * 6
 
         def flood():
-            self.park(game)
-            game.session.xdotool("type", "--delay", 1, "--", flood_text)
-            game.session.xdotool("key", "--delay", 1, *keys)
+            # In pieces, moving away from the enemies between them, so the player lives on.
+            for i in range(0, len(flood_text), 50):
+                self.park(game)
+                game.session.xdotool("type", "--delay", 1, "--", flood_text[i:i + 50])
+            for i in range(0, len(keys), 25):
+                self.park(game)
+                game.session.xdotool("key", "--delay", 1, *keys[i:i + 25])
 
         flood()  # the first one lets every lazy allocation happen
         time.sleep(0.3)
