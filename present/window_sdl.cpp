@@ -360,7 +360,7 @@ void present() {
       if constexpr (kPaletteEdition) {
         for (int x = 0; x < kScreenWidth; ++x) row[x] = palette[from[x]];
       } else {
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = from[x] | 0xFF000000u;
+        std::memcpy(row, from, sizeof(Pixel) * kScreenWidth);
       }
     }
     SDL_UnlockTexture(sdl.texture);
@@ -478,7 +478,9 @@ int main(int argc, char** argv) {
     }
   }
   if (sdl.renderer != nullptr) {
-    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888,
+    // XRGB: the window's own format, so the software renderer copies instead of converting,
+    // and a true-colour page goes in as it is (its top byte is not shown).
+    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888,
                                     SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
   }
   if (sdl.texture == nullptr) {
