@@ -26,16 +26,19 @@ TEST(Soak, HeavyFramesKeepMemoryFlat) {
   load.begin();
   for (long i = 0; i < kWarmUp; ++i) load.frame();
   const long before = soak::residentBytes();
+  const long anonBefore = soak::statusKib("RssAnon");
   const auto started = std::chrono::steady_clock::now();
   for (long i = 0; i < kFrames; ++i) load.frame();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const long after = soak::residentBytes();
+  const long anonAfter = soak::statusKib("RssAnon");
   const soak::Counts& c = load.counts();
   std::cout << "[ soak     ] " << kFrames << " frames in " << seconds << " s ("
             << static_cast<long>(kFrames / seconds) << " frames/s), resident " << before / 1024
-            << " KiB before, " << after / 1024 << " KiB after; " << c.steps << " steps, "
-            << c.blasts << " blasts, " << c.ringFrames << " frames with rings\n";
+            << " KiB before, " << after / 1024 << " KiB after (anonymous " << anonBefore << " -> "
+            << anonAfter << " KiB); " << c.steps << " steps, " << c.blasts << " blasts, "
+            << c.ringFrames << " frames with rings\n";
 
   // The load is what it claims: every enemy steps in every frame but for those a blast has
   // stunned, the rings are drawn in every frame, and the rules fire a blast every 1024 frames.
@@ -47,6 +50,10 @@ TEST(Soak, HeavyFramesKeepMemoryFlat) {
   if (kMeasure) {
     ASSERT_GT(before, 0) << "no resident memory figure in /proc/self/statm";
     EXPECT_LE(after - before, 1 << 20) << "resident memory grew";
+    // The first runs of rare paths page in code; the heap and the stack must not grow at all.
+    if (anonBefore >= 0) {
+      EXPECT_LE(anonAfter - anonBefore, 256) << "anonymous memory grew";
+    }
   }
 }
 

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     load.begin();
     for (long i = 0; i < warmUp; ++i) load.frame();
     const long before = soak::residentBytes();
+    const long anonBefore = soak::statusKib("RssAnon");
+    const long fileBefore = soak::statusKib("RssFile");
     const auto started = std::chrono::steady_clock::now();
     long peak = before;
     for (long i = 1; i <= frames; ++i) {
@@ -36,11 +38,17 @@ int main(int argc, char** argv) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const long after = soak::residentBytes();
+    if (after > peak) peak = after;
     const soak::Counts& c = load.counts();
+    const long anonAfter = soak::statusKib("RssAnon");
+    const long fileAfter = soak::statusKib("RssFile");
     std::printf("edition %d: %ld frames (after %ld warm-up) in %.1f s, %.0f frames/s\n", kDepth,
                 frames, warmUp, seconds, frames / seconds);
     std::printf("resident memory: %ld KiB before, %ld KiB after, %+ld KiB, peak %ld KiB\n",
                 before / 1024, after / 1024, (after - before) / 1024, peak / 1024);
+    std::printf(
+        "  of which anonymous %ld -> %ld KiB, file-backed (code, libraries) %ld -> %ld KiB\n",
+        anonBefore, anonAfter, fileBefore, fileAfter);
     std::printf(
         "work: %ld enemy steps (%.1f per frame), %ld blasts, %ld frames with rings, "
         "%ld frames with the pointer outside\n",

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "fake_window.h"
@@ -26,6 +28,23 @@ inline long residentBytes() {
   const int read = std::fscanf(f, "%ld %ld", &size, &resident);
   std::fclose(f);
   return read == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// One "Name: N kB" line of /proc/self/status in KiB, -1 when absent.
+inline long statusKib(const char* name) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  long value = -1;
+  const std::size_t length = std::strlen(name);
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, name, length) == 0 && line[length] == ':') {
+      value = std::atol(line + length + 1);
+      break;
+    }
+  }
+  std::fclose(f);
+  return value;
 }
 
 inline constexpr double kFrameTime = 1.0 / 64;  // dyadic, so the fake clock stays exact
