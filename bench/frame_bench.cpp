@@ -511,6 +511,11 @@ void printSummary(const SummaryReporter& r) {
     std::printf("heavy frame / memory floor = %.1f us / %.1f us = %.2f (goal <= 3)%s\n",
                 heavy / 1e3, floorTime / 1e3, heavy / floorTime,
                 heavy / floorTime <= 3 ? "" : "  ** over the goal **");
+    const double drawing = r.time("heavy/clearWorkPage") + r.time("heavy/drawFrame");
+    std::printf(
+        "the drawing alone (clearWorkPage + drawFrame) / memory floor = %.1f us / %.1f us "
+        "= %.2f\n",
+        drawing / 1e3, floorTime / 1e3, drawing / floorTime);
   }
 
   std::printf("\nGrowth: time per enemy between loads\n");
