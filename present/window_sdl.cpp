@@ -182,6 +182,7 @@ void onWindowEvent(const SDL_WindowEvent& event, CloseCount& closes) {
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
       ++closes.windowEvents;
+      platformQueueKey(kExtended | kCloseRequestCode);  // in its place among the typed keys
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       setActive(true);
@@ -385,7 +386,8 @@ void present() {
       if (SDL_WaitEventTimeout(&event, static_cast<int>(left)) != 0) handle(event, closes);
     }
     while (SDL_PollEvent(&event) != 0) handle(event, closes);
-    for (int i = std::max(closes.windowEvents, closes.quitEvents); i > 0; --i) {
+    // A quit without its window event (SIGINT aside, which ends the program) is a close too.
+    for (int i = closes.quitEvents - closes.windowEvents; i > 0; --i) {
       platformQueueKey(kExtended | kCloseRequestCode);
     }
     measure();
