@@ -36,7 +36,9 @@ Pixel storedColour(std::int32_t colour) {
   }
 }
 
-Pixel* work() { return pages[workPage]; }
+Pixel* work() {
+  return pages[workPage];
+}
 
 // Drawing on the shown page (the level and end screens) would race the presenter's copy of it,
 // so each primitive there holds the page lock. Frames drawn on the hidden page never wait.
@@ -46,21 +48,41 @@ std::unique_lock<std::mutex> guardShownPage() {
   return lock;
 }
 
+// Fills n pixels. Most runs of a frame are the 10 to 25 bytes of a small disc's row, where a
+// library memset costs more than the writing: those take a few overlapping 8-byte stores.
+void fillPixels(Pixel* p, std::size_t n, Pixel colour) {
+  constexpr std::size_t kShortRun = 64;
+  const std::size_t bytes = n * sizeof(Pixel);
+  if (bytes > kShortRun || bytes < 8) {
+    // memset is the fastest long fill there is, for a colour whose bytes are all alike (black).
+    if (colour == static_cast<Pixel>(0x01010101u * (colour & 0xFF))) {
+      std::memset(p, colour & 0xFF, bytes);
+    } else {
+      std::fill_n(p, n, colour);
+    }
+    return;
+  }
+  const std::uint64_t pattern =
+      kPaletteEdition ? 0x0101010101010101u * colour : 0x0000000100000001u * colour;
+  auto* bytesAt = reinterpret_cast<unsigned char*>(p);
+  for (std::size_t at = 0; at + 8 < bytes; at += 8) std::memcpy(bytesAt + at, &pattern, 8);
+  std::memcpy(bytesAt + bytes - 8, &pattern, 8);  // the last 8, overlapping the one before
+}
+
 // Fills x from a to b on row y, both ends included, cut to the page.
 void fillRun(std::int64_t y, std::int64_t a, std::int64_t b, Pixel colour) {
   if (y < 0 || y >= kScreenHeight) return;
   a = std::max<std::int64_t>(a, 0);
   b = std::min<std::int64_t>(b, kScreenWidth - 1);
   if (a > b) return;
-  Pixel* p = work() + y * kScreenWidth + a;
-  std::fill_n(p, b - a + 1, colour);
+  fillPixels(work() + y * kScreenWidth + a, static_cast<std::size_t>(b - a + 1), colour);
 }
 
 void scrollUp() {
   constexpr int kTextRowPixels = 8 * kScreenWidth;
   Pixel* page = work();
   std::memmove(page, page + kTextRowPixels, sizeof(Pixel) * (kPagePixels - kTextRowPixels));
-  std::fill_n(page + kPagePixels - kTextRowPixels, kTextRowPixels, background);
+  fillPixels(page + kPagePixels - kTextRowPixels, kTextRowPixels, background);
 }
 
 void nextRow() {
@@ -112,7 +134,7 @@ void setPages(int newWorkPage, int newVisiblePage) {
 
 void clearWorkPage() {
   const auto guard = guardShownPage();
-  std::fill_n(work(), kPagePixels, background);
+  fillPixels(work(), kPagePixels, background);
   row = 1;
   column = 1;
 }
@@ -205,17 +227,33 @@ void fillBox(float x1, float y1, float x2, float y2, std::int32_t colour) {
   for (std::int64_t y = top; y <= bottom; ++y) fillRun(y, left, right, c);
 }
 
-int cursorRow() { return row; }
-int cursorColumn() { return column; }
-int workPageIndex() { return workPage; }
-std::int32_t foregroundColour() { return static_cast<std::int32_t>(foreground); }
+int cursorRow() {
+  return row;
+}
+int cursorColumn() {
+  return column;
+}
+int workPageIndex() {
+  return workPage;
+}
+std::int32_t foregroundColour() {
+  return static_cast<std::int32_t>(foreground);
+}
 
 Pixel pixelAt(int page, int x, int y) {
   if (page < 0 || page > 1 || x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return 0;
   return pages[page][y * kScreenWidth + x];
 }
 
-std::mutex& pageLock() { return shownLock; }
-int visiblePage() { return shownPage; }
-const Pixel* pagePixels(int page) { return pages[page & 1]; }
-const std::uint32_t* paletteArgb() { return paletteTable.data(); }
+std::mutex& pageLock() {
+  return shownLock;
+}
+int visiblePage() {
+  return shownPage;
+}
+const Pixel* pagePixels(int page) {
+  return pages[page & 1];
+}
+const std::uint32_t* paletteArgb() {
+  return paletteTable.data();
+}
