@@ -6,8 +6,12 @@
 
 namespace {
 
-std::int32_t randomX() { return floorToInt32(randomNumber(1) * 640.0L); }
-std::int32_t randomY() { return floorToInt32(randomNumber(1) * 480.0L); }
+std::int32_t randomX() {
+  return floorToInt32(randomNumber(1) * 640.0L);
+}
+std::int32_t randomY() {
+  return floorToInt32(randomNumber(1) * 480.0L);
+}
 
 }  // namespace
 

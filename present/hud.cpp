@@ -13,9 +13,9 @@ struct Colours {
   std::int32_t chow, enemy, stunned, player, ready, charging, text, charged, warning;
 };
 constexpr Colours kColours = kPaletteEdition
-    ? Colours{1, 40, 4, 48, 40, 32, 7, 44, 40}
-    : Colours{0x0000C0, 0xFF2001, 0x801001, 0x00FF00, 0xFF0000, 0x0000FF, 0xE0E0E0, 0xFFFF00,
-              0xFF0000};
+                                 ? Colours{1, 40, 4, 48, 40, 32, 7, 44, 40}
+                                 : Colours{0x0000C0, 0xFF2001, 0x801001, 0x00FF00, 0xFF0000,
+                                           0x0000FF, 0xE0E0E0, 0xFFFF00, 0xFF0000};
 
 std::int32_t ringColour(std::int32_t r) {
   if constexpr (kPaletteEdition) {
@@ -25,7 +25,9 @@ std::int32_t ringColour(std::int32_t r) {
   }
 }
 
-long double sinceBlast() { return static_cast<long double>(readClock()) - game.blastTime; }
+long double sinceBlast() {
+  return static_cast<long double>(readClock()) - game.blastTime;
+}
 
 // Phases in long double: after years of uptime the clock's tenths pass the 32-bit range.
 long double phase(long double v, long double period) {

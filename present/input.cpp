@@ -57,4 +57,6 @@ std::string readKey() {
   return std::string(1, static_cast<char>(code));
 }
 
-void endProgram(std::int32_t status) { windowEnd(status); }
+void endProgram(std::int32_t status) {
+  windowEnd(status);
+}

@@ -4,4 +4,6 @@
 
 extern const unsigned char kDefaultPalette[256][3];
 
-inline constexpr unsigned scalePaletteComponent(unsigned v) { return v * 255 / 63; }
+inline constexpr unsigned scalePaletteComponent(unsigned v) {
+  return v * 255 / 63;
+}

@@ -27,8 +27,8 @@ std::uint64_t withPosition(std::uint64_t word, bool active, bool inside, int x, 
 template <typename Change>
 void updatePointer(Change change) {
   std::uint64_t old = platformState.pointer.load(std::memory_order_relaxed);
-  while (!platformState.pointer.compare_exchange_weak(old, change(old),
-                                                      std::memory_order_relaxed)) {
+  while (
+      !platformState.pointer.compare_exchange_weak(old, change(old), std::memory_order_relaxed)) {
   }
 }
 

@@ -23,7 +23,9 @@ std::multimap<double, std::function<void()>> script;
 std::vector<std::function<void()>> everyPoll;
 FakeRequests requests;
 
-void publishPointer() { platformSetPointerPosition(active, inside, pointerX, pointerY); }
+void publishPointer() {
+  platformSetPointerPosition(active, inside, pointerX, pointerY);
+}
 
 }  // namespace
 
@@ -41,10 +43,18 @@ void fakeReset(double start) {
   publishPointer();
 }
 
-double fakeNow() { return now; }
-void fakeSetTime(double seconds) { now = seconds; }
-void fakeAdvance(double seconds) { now += seconds; }
-void fakeSetPollStep(double seconds) { pollStep = seconds; }
+double fakeNow() {
+  return now;
+}
+void fakeSetTime(double seconds) {
+  now = seconds;
+}
+void fakeAdvance(double seconds) {
+  now += seconds;
+}
+void fakeSetPollStep(double seconds) {
+  pollStep = seconds;
+}
 
 void fakePointer(int x, int y) {
   inside = true;
@@ -67,17 +77,31 @@ void fakeFocus(bool isActive) {
   publishPointer();
 }
 
-void fakeButton(int bit, bool down) { platformSetButton(bit, down); }
-void fakeKey(int scanCode, bool down) { platformSetKey(scanCode, down); }
-void fakeType(int code) { platformQueueKey(code); }
+void fakeButton(int bit, bool down) {
+  platformSetButton(bit, down);
+}
+void fakeKey(int scanCode, bool down) {
+  platformSetKey(scanCode, down);
+}
+void fakeType(int code) {
+  platformQueueKey(code);
+}
 void fakeTypeText(const std::string& text) {
   for (const char c : text) fakeType(static_cast<unsigned char>(c));
 }
 
-void fakeAt(double time, std::function<void()> action) { script.emplace(time, std::move(action)); }
-void fakeEveryPoll(std::function<void()> action) { everyPoll.push_back(std::move(action)); }
-long fakePolls() { return polls; }
-const FakeRequests& fakeRequests() { return requests; }
+void fakeAt(double time, std::function<void()> action) {
+  script.emplace(time, std::move(action));
+}
+void fakeEveryPoll(std::function<void()> action) {
+  everyPoll.push_back(std::move(action));
+}
+long fakePolls() {
+  return polls;
+}
+const FakeRequests& fakeRequests() {
+  return requests;
+}
 
 int runGameToEnd() {
   try {
@@ -103,9 +127,15 @@ void windowPoll() {
   for (auto& action : everyPoll) action();
 }
 
-std::uint64_t windowCounter() { return static_cast<std::uint64_t>(std::llround(now * kFrequency)); }
-std::uint64_t windowCounterFrequency() { return static_cast<std::uint64_t>(kFrequency); }
-std::uint64_t windowMilliseconds() { return static_cast<std::uint64_t>(std::llround(now * 1000)); }
+std::uint64_t windowCounter() {
+  return static_cast<std::uint64_t>(std::llround(now * kFrequency));
+}
+std::uint64_t windowCounterFrequency() {
+  return static_cast<std::uint64_t>(kFrequency);
+}
+std::uint64_t windowMilliseconds() {
+  return static_cast<std::uint64_t>(std::llround(now * 1000));
+}
 
 void windowPause(double seconds) {
   now += seconds;
@@ -125,4 +155,6 @@ void windowBeep(int hertz, int milliseconds) {
   requests.beepMilliseconds = milliseconds;
 }
 
-void windowEnd(int status) { throw ProgramEnded{status}; }
+void windowEnd(int status) {
+  throw ProgramEnded{status};
+}

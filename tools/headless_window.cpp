@@ -4,12 +4,22 @@
 
 #include "window.h"
 
-bool windowOpen(int) { return true; }
+bool windowOpen(int) {
+  return true;
+}
 void windowPoll() {}
-std::uint64_t windowCounter() { return 0; }
-std::uint64_t windowCounterFrequency() { return 1; }
-std::uint64_t windowMilliseconds() { return 0; }
+std::uint64_t windowCounter() {
+  return 0;
+}
+std::uint64_t windowCounterFrequency() {
+  return 1;
+}
+std::uint64_t windowMilliseconds() {
+  return 0;
+}
 void windowPause(double) {}
 void windowSetPointer(std::int32_t, std::int32_t, std::int32_t) {}
 void windowBeep(int, int) {}
-void windowEnd(int status) { std::exit(status); }
+void windowEnd(int status) {
+  std::exit(status);
+}

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   openScreen(640, 480, kDepth, 2, 0, 0);
-  fillCircle(kLeft + 5, kTop + 26, 5, 0x0000C0);    // chows
+  fillCircle(kLeft + 5, kTop + 26, 5, 0x0000C0);  // chows
   fillCircle(kLeft + 27, kTop + 28, 5, 0x0000C0);
   fillCircle(kLeft + 26, kTop + 5, 6, 0xFF2001);    // enemies closing in
   fillCircle(kLeft + 4, kTop + 3, 6, 0x801001);     // one stunned by a blast
@@ -97,13 +97,15 @@ int main(int argc, char** argv) {
       for (int x = 0; x < size; ++x) {
         const std::uint32_t p = pixelAt(0, kLeft + x / scale, kTop + y / scale);
         const bool background = (p & 0xFFFFFF) == 0;
-        rgba.insert(rgba.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                 static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(background ? 0 : 255)});
+        rgba.insert(rgba.end(), {static_cast<std::uint8_t>(p >> 16),
+                                 static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p),
+                                 static_cast<std::uint8_t>(background ? 0 : 255)});
       }
     }
     const std::vector<std::uint8_t> png = encodePng(size, rgba);
     std::FILE* f = std::fopen(argv[i + 1], "wb");
-    if (f == nullptr || std::fwrite(png.data(), 1, png.size(), f) != png.size() || std::fclose(f) != 0) {
+    if (f == nullptr || std::fwrite(png.data(), 1, png.size(), f) != png.size() ||
+        std::fclose(f) != 0) {
       std::perror(argv[i + 1]);
       return 1;
     }
