@@ -14,6 +14,7 @@
 #include "input.h"
 #include "platform.h"
 #include "screen.h"
+#include "screen_reading.h"
 
 namespace {
 
@@ -22,31 +23,9 @@ constexpr int kLeft = kExtended | 0x4B, kRight = kExtended | 0x4D, kHome = kExte
               kEnd = kExtended | 0x4F, kUp = kExtended | 0x48, kDown = kExtended | 0x50,
               kDelete = kExtended | 0x53;
 
-// The character a cell shows, read back through the font (printable ASCII preferred).
-int cellCharacter(int row, int column) {
-  std::array<unsigned char, 8> dots{};
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      if (pixelAt(0, (column - 1) * 8 + x, (row - 1) * 8 + y) != 0) dots[y] |= 0x80 >> x;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int c = 0; c < 256; ++c) {
-      if ((c >= 32 && c < 127) != (pass == 0)) continue;
-      bool same = true;
-      for (int y = 0; y < 8; ++y) same = same && kFont8x8[c][y] == dots[y];
-      if (same) return c;
-    }
-  }
-  return -1;
-}
-
 // `length` cells from (row, column) on page 0, running on across rows.
 std::string textAt(int row, int column, int length) {
-  std::string out;
-  for (int cell = (row - 1) * 80 + column - 1; length-- > 0; ++cell) {
-    const int c = cellCharacter(cell / 80 + 1, cell % 80 + 1);
-    out += c < 0 ? '\x01' : static_cast<char>(c);
-  }
-  return out;
+  return ::textAt(0, row, column, length, '\x01');
 }
 
 // A key sequence written as text and codes: keys({"abc", kLeft, kBackspace}).
@@ -235,7 +214,7 @@ TEST_F(LineEditorTest, EditingAWrappedLineAfterItScrolled) {
   feed(keys({line, kHome, kDelete, kEnd, kBackspace, kUp, kLeft, "Z", kEnter}));
   // Delete takes "0", Backspace the last "9"; Up goes from 98 to 18, Left to 17.
   std::string want = line.substr(1, 98);
-  want.insert(17, "Z");
+  want.insert(want.begin() + 17, 'Z');
   EXPECT_EQ(inputLine("N", -1, 0), want);
   EXPECT_EQ(textAt(59, 1, 102 + 10), "N? " + want + std::string(10, ' '));
   EXPECT_EQ(cursorRow(), 60);
