@@ -16,8 +16,6 @@ std::int32_t difficultyFromNumber(double typed) {
   return static_cast<std::int32_t>(tenfold);
 }
 
-namespace {
-
 void countFrame() {
 #if GRAZER_DEPTH == 8
   ++game.fpsFrames;
@@ -35,8 +33,6 @@ void printFrameRate() {
   printText("FPS: " + std::to_string(game.fpsShown), true);
 #endif
 }
-
-}  // namespace
 
 void runGame() {
   startPlatform();

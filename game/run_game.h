@@ -3,3 +3,8 @@
 #pragma once
 
 [[noreturn]] void runGame();
+
+// The palette edition's frame counter, as each frame of the loop runs it: the "FPS: " line
+// before the flip and the count after it. Nothing in the true-colour edition.
+void printFrameRate();
+void countFrame();

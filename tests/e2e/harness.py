@@ -142,6 +142,25 @@ def disc_pixels(cx, cy, r):
 # ---------------------------------------------------------------------------------------------
 # One grab of the drawing area.
 
+def save_png(path, px, width, height):
+    """Writes 0xRRGGBB pixels, row by row, as an RGB PNG."""
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        for v in px[y * width:(y + 1) * width]:
+            raw += bytes(((v >> 16) & 255, (v >> 8) & 255, v & 255))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 1)))
+        f.write(chunk(b"IEND", b""))
+
+
 class Shot:
     """The 640 x 480 drawing area as 0xRRGGBB values, row by row."""
 
@@ -245,21 +264,7 @@ class Shot:
     # Saving ------------------------------------------------------------------------------------
 
     def save_png(self, path):
-        raw = bytearray()
-        for y in range(HEIGHT):
-            raw.append(0)
-            for v in self.px[y * WIDTH:(y + 1) * WIDTH]:
-                raw += bytes(((v >> 16) & 255, (v >> 8) & 255, v & 255))
-
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n")
-            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 2, 0, 0, 0)))
-            f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 1)))
-            f.write(chunk(b"IEND", b""))
+        save_png(path, self.px, WIDTH, HEIGHT)
         return path
 
     def summary(self):

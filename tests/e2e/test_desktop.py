@@ -155,22 +155,7 @@ class WindowShot:
         return f"  the whole window, {self.width}x{self.height}"
 
     def save_png(self, path):
-        raw = bytearray()
-        for y in range(self.height):
-            raw.append(0)
-            for v in self.px[y * self.width:(y + 1) * self.width]:
-                raw += bytes(((v >> 16) & 255, (v >> 8) & 255, v & 255))
-
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n")
-            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0,
-                                               0)))
-            f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 1)))
-            f.write(chunk(b"IEND", b""))
+        harness.save_png(path, self.px, self.width, self.height)
         return path
 
 
