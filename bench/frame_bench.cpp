@@ -14,12 +14,15 @@
 
 #include <time.h>
 
+#include "clock_count.h"
 #include "fake_window.h"
 #include "game_state.h"
 #include "geometry.h"
 #include "input.h"
 #include "kernels_bench.h"
+#include "run_game.h"
 #include "screen.h"
+#include "window.h"
 
 namespace {
 
@@ -172,24 +175,6 @@ void setUpHeavy(std::int32_t enemies) {
 }
 
 // As the frame loop prints and counts its frames in the palette edition.
-void printFrameRate() {
-#if GRAZER_DEPTH == 8
-  moveCursor(3, 1);
-  printText("FPS: " + std::to_string(game.fpsShown), true);
-#endif
-}
-
-void countFrame() {
-#if GRAZER_DEPTH == 8
-  ++game.fpsFrames;
-  if (readClock() - game.fpsWindowStart >= 1.0) {
-    game.fpsShown = game.fpsFrames;
-    game.fpsFrames = 0;
-    game.fpsWindowStart = readClock();
-  }
-#endif
-}
-
 // Starts the next frame's clock; the rings, when asked for, went off at the drawing time.
 void startFrame() {
   fakeSetTime(nextFrameTime);
@@ -396,13 +381,25 @@ void monotonicClock(benchmark::State& state) {
   }
 }
 
-// Input reads (windowPoll calls) a heavy frame makes; each is a readPointer or keyDown.
-long heavyFramePolls() {
-  setUpHeavy(kEnemySlots);
+// The scripted clock the frames above read.
+void scriptedClock(benchmark::State& state) {
+  fakeReset();
+  for (auto _ : state) benchmark::DoNotOptimize(windowCounter());
+}
+
+// Input reads (windowPoll calls) and clock readings of one frame, the field set up by `setUp`.
+struct FrameReads {
+  long polls, clock;
+};
+
+template <typename SetUp>
+FrameReads readsOfOneFrame(SetUp setUp) {
+  setUp();
   playFrame();
-  const long before = fakePolls();
+  const long polls = fakePolls();
+  const long clock = clockReadings();
   playFrame();
-  return fakePolls() - before;
+  return {fakePolls() - polls, clockReadings() - clock};
 }
 
 // --- Summary. ---
@@ -538,12 +535,25 @@ void printSummary(const SummaryReporter& r) {
                 worst * 100, worst <= 0.2 ? "" : "  ** over the goal **");
   }
 
+  const FrameReads light = readsOfOneFrame(setUpLight);
+  const FrameReads heavyReads = readsOfOneFrame([] { setUpHeavy(kEnemySlots); });
   std::printf(
       "\nreadPointer: %.1f ns a call with the pointer off the window, %.1f ns over it "
       "(goal <= 50 ns); a heavy frame makes %ld input reads\n",
-      r.time("pointer/readPointer/0"), r.time("pointer/readPointer/1"), heavyFramePolls());
-  std::printf("clock_gettime(CLOCK_MONOTONIC), the SDL window's clock: %.1f ns a reading\n",
-              r.time("clock/monotonic"));
+      r.time("pointer/readPointer/0"), r.time("pointer/readPointer/1"), heavyReads.polls);
+  const double clockNs = r.time("clock/monotonic") - r.time("clock/scripted");
+  std::printf(
+      "A clock reading costs %.1f ns with the SDL window's clock_gettime(CLOCK_MONOTONIC), "
+      "%.1f ns with\nthe scripted clock the frames above read: with the window's clock "
+      "a frame takes longer by\n",
+      r.time("clock/monotonic"), r.time("clock/scripted"));
+  std::printf("  light: %ld readings, +%.1f us; heavy: %ld readings, +%.1f us", light.clock,
+              light.clock * clockNs / 1e3, heavyReads.clock, heavyReads.clock * clockNs / 1e3);
+  if (heavy > 0) {
+    const double withClock = heavy + heavyReads.clock * clockNs;
+    std::printf(" (heavy %.1f us, %.0f fps)", withClock / 1e3, 1e9 / withClock);
+  }
+  std::printf("\n");
   std::printf("\nFingerprint of %d heavy frames: %016llx\n", 2 * kResetFrames + 7,
               static_cast<unsigned long long>(heavyFingerprint()));
   for (const std::string& e : r.errors()) std::printf("ERROR %s\n", e.c_str());
@@ -590,6 +600,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("floor/onePage", memsetPage)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("pointer/readPointer", pointerRead)->Arg(0)->Arg(1);
   benchmark::RegisterBenchmark("clock/monotonic", monotonicClock);
+  benchmark::RegisterBenchmark("clock/scripted", scriptedClock);
   registerKernelBenchmarks();
 
   SummaryReporter reporter;
