@@ -174,7 +174,6 @@ void setUpHeavy(std::int32_t enemies) {
   rememberField(kHeavyFrame, true);
 }
 
-// As the frame loop prints and counts its frames in the palette edition.
 // Starts the next frame's clock; the rings, when asked for, went off at the drawing time.
 void startFrame() {
   fakeSetTime(nextFrameTime);
@@ -191,7 +190,7 @@ void playFrame() {
   fakeAdvance(kMoveTime);
   clearWorkPage();
   drawFrame();
-  printFrameRate();
+  printFrameRate();  // the palette edition's frame counter, as the loop runs it
   game.workPage = 1 - game.workPage;
   setPages(game.workPage, 1 - game.workPage);
   countFrame();
