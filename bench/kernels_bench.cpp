@@ -69,7 +69,7 @@ std::vector<Disc> ringDiscs() {
 
 // --- Ways to fill one run of n >= 1 pixels. ---
 
-// What the screen service does now.
+// How the screen service first filled its runs.
 inline void fillStd(Pixel* p, std::size_t n, Pixel c) {
   std::fill_n(p, n, c);
 }
@@ -87,6 +87,24 @@ inline void fillMemset(Pixel* p, std::size_t n, Pixel c) {
 __attribute__((optimize("no-tree-loop-distribute-patterns"))) void fillLoop(Pixel* p, std::size_t n,
                                                                             Pixel c) {
   for (std::size_t i = 0; i < n; ++i) p[i] = c;
+}
+
+// How the screen service fills them now: 8-byte stores for 8 to 64 bytes, the last one ending at
+// the run's end; memset, or std::fill_n for a colour whose bytes differ, for the rest.
+inline void fillWords(Pixel* p, std::size_t n, Pixel c) {
+  const std::size_t bytes = n * sizeof(Pixel);
+  if (bytes > 64 || bytes < 8) {
+    if (c == static_cast<Pixel>(0x01010101u * (c & 0xFF))) {
+      std::memset(p, c & 0xFF, bytes);
+    } else {
+      std::fill_n(p, n, c);
+    }
+    return;
+  }
+  const std::uint64_t pattern = kPaletteEdition ? 0x0101010101010101u * c : 0x0000000100000001u * c;
+  auto* b = reinterpret_cast<unsigned char*>(p);
+  for (std::size_t at = 0; at + 8 < bytes; at += 8) std::memcpy(b + at, &pattern, 8);
+  std::memcpy(b + bytes - 8, &pattern, 8);
 }
 
 // Overlapping stores: two of the widest size that fits, or 16-byte stores of which the last one
@@ -241,6 +259,7 @@ void registerKernelBenchmarks() {
   const Method methods[] = {{"fill_n", discs<fillStd>},
                             {"memset", discs<fillMemset>},
                             {"loop", discs<fillLoop>},
+                            {"words", discs<fillWords>},
                             {"overlapping", discs<fillOverlapping>}};
   for (const Method& m : methods) {
     if (!kPaletteEdition && std::string_view(m.name) == "memset") continue;
