@@ -17,16 +17,44 @@ inline std::int32_t saturateToInt32(long double whole) {
   return static_cast<std::int32_t>(whole);
 }
 
-// Rounded down, towards minus infinity.
-inline std::int32_t floorToInt32(long double v) {
-  return saturateToInt32(std::floor(v));
+// The nearest integer in the x87 unit's rounding mode (round to nearest, set by startPlatform),
+// for |v| < 2^62, as one fistp. A cast switches the control word to truncation and back around
+// its fistp, and std::floor does so again around frndint: those switches, not the roundings,
+// were most of the rules' time.
+inline std::int64_t nearestInt64(long double v) {
+#if defined(__x86_64__) || defined(__i386__)
+  std::int64_t r;
+  asm("fistpll %0" : "=m"(r) : "t"(v) : "st");
+  return r;
+#else
+  return std::llrint(v);
+#endif
 }
 
-// Rounded to nearest, a tie going to the even integer (the default rounding mode). rint gives
-// nearbyint's value; it only skips saving the floating-point environment, which is ten times
-// the cost of the rounding itself, and the game reads no floating-point flags.
+// Where nearestInt64 is used; outside it the saturating conversion gives the result.
+inline bool nearInt32Range(long double v) {
+  return v > -4294967296.0L && v < 4294967296.0L;
+}
+
+inline std::int32_t saturateInt64(std::int64_t v) {
+  if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+// Rounded down, towards minus infinity.
+inline std::int32_t floorToInt32(long double v) {
+  if (!nearInt32Range(v)) return saturateToInt32(std::floor(v));
+  std::int64_t r = nearestInt64(v);
+  if (static_cast<long double>(r) > v) --r;
+  return saturateInt64(r);
+}
+
+// Rounded to nearest, a tie going to the even integer (the default rounding mode): the value
+// std::nearbyint gives, without saving the floating-point environment around it.
 inline std::int32_t roundEvenToInt32(long double v) {
-  return saturateToInt32(std::rint(v));
+  if (!nearInt32Range(v)) return saturateToInt32(std::rint(v));
+  return saturateInt64(nearestInt64(v));
 }
 
 // Rounded to nearest, a half going away from zero: how drawing coordinates become pixels.
