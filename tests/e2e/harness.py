@@ -792,12 +792,13 @@ class Game:
         self.last = Shot(self.x.grab(self.window), time.monotonic())
         return self.last
 
-    def wait_for(self, check, what, timeout=5.0, interval=0.005, describe=None):
-        """Grabs until check(shot) is truthy; returns (shot, value). On time-out the last grab
-        is saved and the failure shows the top text rows and describe(last shot)."""
+    def wait_for(self, check, what, timeout=5.0, interval=0.005, describe=None, grab=None):
+        """Grabs (with grab(), the drawing area by default) until check(shot) is truthy;
+        returns (shot, value). On time-out the last grab is saved and the failure shows the top
+        text rows and describe(last shot)."""
         deadline = time.monotonic() + timeout
         while True:
-            shot = self.grab()
+            shot = (grab or self.grab)()
             value = check(shot)
             if value:
                 return shot, value

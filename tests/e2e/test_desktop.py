@@ -181,17 +181,8 @@ class ScaledGame(harness.Game):
 
     def wait_window(self, check, what, timeout=5.0, describe=None):
         """Grabs the whole window until check(shot) is truthy; returns (shot, value)."""
-        deadline = time.monotonic() + timeout
         time.sleep(0.012)  # what was just done shows after the next 10 ms tick at the soonest
-        while True:
-            shot = self.grab_window()
-            value = check(shot)
-            if value:
-                return shot, value
-            if time.monotonic() > deadline:
-                seen = f"; found {describe(shot)}" if describe else ""
-                self.fail(f"timed out after {timeout} s waiting for {what}{seen}")
-            time.sleep(0.005)
+        return self.wait_for(check, what, timeout, describe=describe, grab=self.grab_window)
 
     def wait_area(self, rect, check, what, timeout=5.0):
         """Waits until the window shows the drawing area in rect at a whole multiple, black
