@@ -8,6 +8,7 @@ Usage: faults_test.py PATH/TO/grazer8|grazer32 [unittest options]
 
 import ctypes
 import ctypes.util
+import math
 import os
 import signal
 import subprocess
@@ -59,18 +60,69 @@ class FaultsTest(harness.GameTestCase):
         return game.wait_for(self.at_corner(game), f"the player's disc at the corner {what}",
                              describe=where)
 
-    def park(self, game):
-        """Moves the pointer to the spot farthest from every enemy, off the chows."""
+    def park(self, game, box=(40, 60, 600, 440)):
+        """Moves the pointer to the spot of the box farthest from every enemy, off the
+        chows."""
         shot = game.grab()
-        x, y = harness.safe_spot(game.enemies(shot) + game.chows(shot))
+        x, y = harness.safe_spot(game.enemies(shot) + game.chows(shot), box)
         game.move(x, y)
         return x, y
 
-    def parked(self, game, check, what, seconds, until):
+    def corner_clear(self, game, radius):
+        """The check that no enemy is within `radius` of the top-left corner: where the player
+        counts as standing while no pointer position is available, and where the enemies then
+        head. Below the MegaChow line, whose warning shares the enemies' red."""
+        colours = (game.colour["enemy"], game.colour["stunned"])
+        fps_line = (0, 16, 12 * 8 - 1, 23)  # printed in the colour the HUD left set
+
+        def inside(x, y):
+            return x > fps_line[2] or y < fps_line[1] or y > fps_line[3]
+
+        return lambda s: not any(math.hypot(x, y) < radius and inside(x, y) for c in colours
+                                 for x, y in s.pixels_of(c, 0, 8, radius, radius))
+
+    def in_fresh_games(self, scenario):
+        """Runs scenario(game) on a game started at difficulty 1, and again on a new game when
+        the rules got in its way: the enemies make for wherever the player counts as standing,
+        so a stay there can lose the game, and a chow there can end the level. Any other
+        failure stands."""
+        for _ in range(5):
+            game = self.launch()
+            game.start_play("1", at=(320, 240))
+            game.wait_player(320, 240)
+            try:
+                return scenario(game)
+            except harness.E2EFailure:
+                top = game.last.text(1, 1, len(harness.DEATH)) if game.last else ""
+                if top != harness.DEATH and not top.startswith("Level 1 Finished!"):
+                    raise
+                print(f"\n{top.strip()!r} got in the way; again with a new game", flush=True)
+            self.doCleanups()  # the other client's window, if the scenario opened one
+            game.close()
+        self.fail("five games in a row lost or finished before the test was through")
+
+    def lure_from_corner(self, game, radius, seconds=8):
+        """Keeps the player off the chows in the bottom-right part of the field, away from the
+        enemies, until none is near the top-left corner or time is up; with the enemies at
+        least `radius` away, the player may stand at the corner for a second or two
+        unharmed."""
+        clear = self.corner_clear(game, radius)
+        box = (340, 260, 600, 440)
+        spot = self.park(game, box)
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            shot = game.grab()
+            if clear(shot):
+                return
+            if harness.nearest(spot, game.enemies(shot)) < 60:
+                spot = self.park(game, box)
+            time.sleep(0.02)
+
+    def parked(self, game, check, what, seconds, until, box=(40, 60, 600, 440)):
         """Grabs with the pointer parked off the chows, moving it on when an enemy comes near,
         for `seconds`; with `until`, returns at the first grab where check holds (and fails at
         the end), without it fails at the first grab where check does not hold."""
-        spot = self.park(game)
+        spot = self.park(game, box)
         deadline = time.monotonic() + seconds
         while True:
             shot = game.grab()
@@ -86,19 +138,27 @@ class FaultsTest(harness.GameTestCase):
                     game.fail(f"timed out after {seconds} s waiting for {what}")
                 return shot
             if harness.nearest(spot, game.enemies(shot)) < 60:
-                spot = self.park(game)
+                spot = self.park(game, box)
             time.sleep(0.02)
 
     # ---------------------------------------------------------------------------------------
 
     def test_pointer_leaving_and_coming_back(self):
-        game = self.launch()
-        game.start_play("1", at=(320, 240))
-        game.wait_player(320, 240)
-        for back in ((200, 300), (0, 479), (639, 100), (400, 40)):
+        self.in_fresh_games(self.pointer_leaving_and_coming_back)
+
+    def pointer_leaving_and_coming_back(self, game):
+        # Back inside, onto a bottom corner, onto a side edge and just under the HUD; of each
+        # kind, the place farthest from the enemies and the chows they gather on.
+        for places in ([None], [(0, 479), (639, 479)],
+                       [(x, y) for x in (0, 639) for y in (100, 240, 380)],
+                       [(x, 40) for x in (100, 250, 400, 550)]):
+            self.lure_from_corner(game, 130)
             game.move_outside()
             self.wait_corner(game, "with the pointer off the window")
             game.stays(self.at_corner(game), "the disc at the corner while outside", 0.3)
+            crowd = game.enemies(game.last) + game.chows(game.last)
+            back = max(places, key=lambda p: harness.nearest(p, crowd)) if places[0] else \
+                harness.safe_spot(crowd)
             game.move(*back)
             game.wait_player(*back, what="the disc after the pointer came back")
         self.assertTrue(game.alive())
@@ -127,9 +187,10 @@ class FaultsTest(harness.GameTestCase):
                            f"window {window:#x} to take the focus")
 
     def test_focus_on_another_window_reads_no_pointer_and_no_keys(self):
-        game = self.launch()
-        game.start_play("1", at=(320, 240))
-        game.wait_player(320, 240)
+        self.in_fresh_games(self.focus_on_another_window)
+
+    def focus_on_another_window(self, game):
+        self.lure_from_corner(game, 160)
         self.open_other_window()
 
         # The pointer over the game's window, but the window is not active: no position.
@@ -142,9 +203,13 @@ class FaultsTest(harness.GameTestCase):
         game.stays(lambda s: game.alive() and self.at_corner(game)(s),
                    "the game after Escape typed into the other window", 0.5)
 
+        # Come back where no enemy is, with the pointer already there while still unfocused.
+        crowd = game.enemies(game.last) + game.chows(game.last)
+        back = harness.safe_spot(crowd)
+        game.move(*back)
+        game.stays(self.at_corner(game), "the disc at the corner while unfocused", 0.1)
         self.focus(game.window)
-        game.move(250, 350)
-        game.wait_player(250, 350, "the disc once the game has the focus again")
+        game.wait_player(*back, what="the disc once the game has the focus again")
         self.assertTrue(game.alive())
 
     def blast_then_release_elsewhere(self, game, away):
