@@ -81,25 +81,17 @@ class FaultsTest(harness.GameTestCase):
         return lambda s: not any(math.hypot(x, y) < radius and inside(x, y) for c in colours
                                  for x, y in s.pixels_of(c, 0, 8, radius, radius))
 
-    def in_fresh_games(self, scenario):
-        """Runs scenario(game) on a game started at difficulty 1, and again on a new game when
-        the rules got in its way: the enemies make for wherever the player counts as standing,
-        so a stay there can lose the game, and a chow there can end the level. Any other
-        failure stands."""
-        for _ in range(5):
+    def in_a_fresh_game(self, scenario, typed="1", also=("Level 1 Finished!",)):
+        """scenario(game) on a game started at the difficulty typed, again on a new game when
+        the enemies win or (by default) the level ends early: a chow where the player counts
+        as standing, or grazing a little past what the scenario needs."""
+        def attempt():
             game = self.launch()
-            game.start_play("1", at=(320, 240))
+            game.start_play(typed, at=(320, 240))
             game.wait_player(320, 240)
-            try:
-                return scenario(game)
-            except harness.E2EFailure:
-                top = game.last.text(1, 1, len(harness.DEATH)) if game.last else ""
-                if top != harness.DEATH and not top.startswith("Level 1 Finished!"):
-                    raise
-                print(f"\n{top.strip()!r} got in the way; again with a new game", flush=True)
-            self.doCleanups()  # the other client's window, if the scenario opened one
-            game.close()
-        self.fail("five games in a row lost or finished before the test was through")
+            return scenario(game)
+
+        return self.in_fresh_games(attempt, also)
 
     def lure_from_corner(self, game, radius, seconds=8):
         """Keeps the player off the chows in the bottom-right part of the field, away from the
@@ -144,7 +136,7 @@ class FaultsTest(harness.GameTestCase):
     # ---------------------------------------------------------------------------------------
 
     def test_pointer_leaving_and_coming_back(self):
-        self.in_fresh_games(self.pointer_leaving_and_coming_back)
+        self.in_a_fresh_game(self.pointer_leaving_and_coming_back)
 
     def pointer_leaving_and_coming_back(self, game):
         # Back inside, onto a bottom corner, onto a side edge and just under the HUD; of each
@@ -187,7 +179,7 @@ class FaultsTest(harness.GameTestCase):
                            f"window {window:#x} to take the focus")
 
     def test_focus_on_another_window_reads_no_pointer_and_no_keys(self):
-        self.in_fresh_games(self.focus_on_another_window)
+        self.in_a_fresh_game(self.focus_on_another_window)
 
     def focus_on_another_window(self, game):
         self.lure_from_corner(game, 160)
@@ -240,9 +232,9 @@ class FaultsTest(harness.GameTestCase):
                     until=False)
 
     def test_button_released_off_the_window_or_unfocused_reads_released(self):
-        game = self.launch()
-        game.start_play("1.5", at=(320, 240))
+        self.in_a_fresh_game(self.button_released_elsewhere, typed="1.5")
 
+    def button_released_elsewhere(self, game):
         def pointer_away():
             game.move_outside()
             return lambda: None
@@ -324,8 +316,10 @@ class FaultsTest(harness.GameTestCase):
         self.assertTrue(game.window_exists())
 
     def test_key_flood_during_play_keeps_memory_flat_and_shift_f5_passes_the_level_screen(self):
-        game = self.launch()
-        game.start_play("1", at=(320, 240))
+        # Here the level is meant to end, and its screen must pass by itself.
+        self.in_a_fresh_game(self.key_flood_during_play, also=())
+
+    def key_flood_during_play(self, game):
         pid = game.proc.pid
         flood_text = "".join(chr(32 + (i * 7) % 95) for i in range(300))
         keys = ["Left", "Right", "Home", "End", "Delete", "BackSpace", "Tab", "F1", "F10",

@@ -22,8 +22,10 @@ directory under /tmp. Set E2E_SAVE_ALL=1 to keep the last grab of passing tests 
 """
 
 import array
+import contextlib
 import ctypes
 import ctypes.util
+import functools
 import math
 import os
 import re
@@ -989,6 +991,23 @@ def nearest(point, others):
 # ---------------------------------------------------------------------------------------------
 # Test cases.
 
+class GameLost(E2EFailure):
+    """The enemies ate the player's disc before the test's checks were done."""
+
+
+def replay_if_lost(test=None, *, also=()):
+    """Decorates a test that plays for a while: it runs again on new games when the game got
+    in its way (see GameTestCase.in_fresh_games)."""
+    def decorate(test):
+        @functools.wraps(test)
+        def run(self):
+            return self.in_fresh_games(lambda: test(self), also)
+
+        return run
+
+    return decorate(test) if test else decorate
+
+
 class GameTestCase(unittest.TestCase):
     """One X session per test class; each test launches the games it needs."""
 
@@ -1010,6 +1029,34 @@ class GameTestCase(unittest.TestCase):
         game = self.session.launch(program or PROGRAM)
         self.games.append(game)
         return game
+
+    def in_fresh_games(self, scenario, also=(), attempts=5):
+        """Runs scenario() and returns what it returns; runs it again, with the games it
+        launched closed, when it failed because the game itself got in the way: the enemies
+        caught the player (the game-over text on the last grab), or a screen named in `also`
+        came up. The enemies roam at random, so a test that plays for seconds can lose now and
+        then; any other failure stands."""
+        for _ in range(attempts):
+            first = len(self.games)
+            try:
+                return scenario()
+            except GameLost as lost:
+                cause = str(lost)
+            except E2EFailure:
+                tops = [g.last.text(1, 1, 80).rstrip() for g in self.games[first:]
+                        if isinstance(g.last, Shot)]
+                cause = next((t for t in tops if t == DEATH or t.startswith(tuple(also))), None)
+                if cause is None:
+                    raise
+            print(f"\n{self.id()}: {cause!r} got in the way; again with a new game",
+                  file=sys.stderr, flush=True)
+            self.doCleanups()  # what the scenario set up beside its games
+            for game in self.games[first:]:
+                game.close()
+                with contextlib.suppress(OSError):
+                    os.remove(game.stderr_path)
+            del self.games[first:]
+        self.fail(f"{attempts} games in a row lost before the test was through")
 
     def tearDown(self):
         failed = self._failed()

@@ -9,14 +9,9 @@ Usage: test_desktop.py PATH/TO/grazer8|grazer32 [unittest options]
 """
 
 import array
-import contextlib
-import functools
 import os
-import struct
 import subprocess
-import sys
 import time
-import zlib
 from unittest import mock
 
 import harness
@@ -25,32 +20,6 @@ from harness import HEIGHT, START_SCREEN, WIDTH
 SCREEN = (1920, 1080)
 FULL = (320, 60, 1280, 960)  # where the area lies in full screen
 MEGACHOW_LINE = "MegaChow: 50 out of: 75"  # level 1 at difficulty 1, nothing eaten yet
-
-
-class GameLost(harness.E2EFailure):
-    """The enemies ate the player's disc, which a test keeps at fixed points, before the test's
-    checks were done."""
-
-
-def replay_if_lost(test):
-    """Runs the test again with new games when the enemies end one: resting at one spot the
-    disc is eaten within one to two seconds, and a loaded machine may take that long."""
-    @functools.wraps(test)
-    def run(self):
-        for attempt in range(1, 4):
-            try:
-                return test(self)
-            except GameLost as lost:
-                if attempt == 3:
-                    raise
-                print(f"\n{self.id()}: {lost}; again with a new game", file=sys.stderr)
-                for game in self.games:
-                    game.close()
-                    with contextlib.suppress(OSError):
-                        os.remove(game.stderr_path)
-                self.games.clear()
-
-    return run
 
 
 class BigScreen(harness.XSession):
@@ -192,7 +161,7 @@ class ScaledGame(harness.Game):
             if area and check(area):
                 return area
             if area and area.text(1, 1, len(harness.DEATH)) == harness.DEATH:
-                raise GameLost(f"the enemies ended the game before {what}")
+                raise harness.GameLost(f"the enemies ended the game before {what}")
             return None
 
         def describe(s):
@@ -248,7 +217,7 @@ class DesktopTest(harness.GameTestCase):
         self.games.append(game)
         return game
 
-    @replay_if_lost
+    @harness.replay_if_lost
     def test_resized_window_shows_the_page_scaled(self):
         game = self.launch()
         # 2x would be 960 rows, more than 80 % of the screen's 1080.
@@ -301,7 +270,7 @@ class DesktopTest(harness.GameTestCase):
                              describe=lambda s: f"the bar {s.box(yellow)}, the disc "
                                                 f"{s.box(green)}")
 
-    @replay_if_lost
+    @harness.replay_if_lost
     def test_pointer_maps_through_the_scale_and_the_bars_read_outside(self):
         game = self.launch()
         game.enter_difficulty("1")
@@ -327,7 +296,7 @@ class DesktopTest(harness.GameTestCase):
             game.wait_area(rect, lambda a: a.pixels_of(green) == remnant,
                            f"the disc at (-1, -1) for window point {bar} over a bar")
 
-    @replay_if_lost
+    @harness.replay_if_lost
     def test_alt_enter_switches_to_full_screen_and_back(self):
         game = self.launch()
         prompt = game.wait_text(1, 1, harness.PROMPT, timeout=10)  # unchanging until a key
@@ -354,7 +323,7 @@ class DesktopTest(harness.GameTestCase):
         game.point(180 + 100, 10 + 200)
         game.wait_area(window, game.player_at(100, 200), "the disc at (100, 200)")
 
-    @replay_if_lost
+    @harness.replay_if_lost
     def test_full_screen_holds_the_pointer_on_the_area(self):
         game = self.launch()
         game.enter_difficulty("1")

@@ -11,6 +11,9 @@ import harness
 
 
 class HudTest(harness.GameTestCase):
+    # Chows may lie anywhere, also under the corner where the player then stands: the first
+    # frame then shows the 10 MegaChow of that first contact.
+    @harness.replay_if_lost(also=("MegaChow: 60 out of: 75",))
     def test_field_and_hud_at_the_start_of_level_1(self):
         game = self.launch()
         c = game.colour
@@ -35,6 +38,8 @@ class HudTest(harness.GameTestCase):
                       describe=lambda s: f"{s.count(bar, 500, 0, 639, 7)} bar pixels, "
                                          f"{s.count(bar)} in all")
 
+    # The player stands at the corner meanwhile, where a chow may end the level.
+    @harness.replay_if_lost(also=("Level 1 Finished!",))
     def test_frame_counter(self):
         game = self.launch()
         game.enter_difficulty("1")
@@ -51,6 +56,7 @@ class HudTest(harness.GameTestCase):
             "a frame count above 0 on row 3", timeout=4)
         self.assertTrue(shot.shows(3, 1, count.group(0), game.colour["text"]))
 
+    @harness.replay_if_lost(also=("Level 1 Finished!",))
     def test_player_disc_follows_the_pointer(self):
         game = self.launch()
         game.start_play("1", at=(320, 240))
@@ -59,10 +65,14 @@ class HudTest(harness.GameTestCase):
             game.wait_player(x, y)
 
     def test_blast_rings_after_a_left_click(self):
-        game = self.launch()
-        game.start_play("1", at=(320, 240))
-        # A blast costs 50 and needs more than that: eat first.
-        game.graze(lambda s: (game.mega_chow(s) or (0,))[0] > 50, "more than 50 MegaChow")
+        def graze_past_the_cost():
+            game = self.launch()
+            game.start_play("1", at=(320, 240))
+            # A blast costs 50 and needs more than that: eat first.
+            game.graze(lambda s: (game.mega_chow(s) or (0,))[0] > 50, "more than 50 MegaChow")
+            return game
+
+        game = self.in_fresh_games(graze_past_the_cost)
         # Fire where the rings fit on the field below the HUD, away from the enemies.
         x, y = harness.safe_spot(game.enemies(game.grab()), box=(125, 150, 515, 355))
         game.move(x, y)

@@ -26,9 +26,13 @@ class RulesTest(harness.GameTestCase):
 
     def finish_level_1(self):
         """A game at difficulty 1 grazed up to the level-finished screen (75 MegaChow)."""
-        game = self.launch()
-        game.start_play("1")
-        game.graze(lambda s: s.text(1, 1, 17) == "Level 1 Finished!", "level 1 to finish")
+        def graze_through():
+            game = self.launch()
+            game.start_play("1")
+            game.graze(lambda s: s.text(1, 1, 17) == "Level 1 Finished!", "level 1 to finish")
+            return game
+
+        game = self.in_fresh_games(graze_through)
         shot = game.wait_text(2, 1, CONTINUE + " 2")
         self.assertEqual(shot.text(1, 18).strip(), "", "row 1 after 'Level 1 Finished!'")
         self.assertEqual(shot.text(2, len(CONTINUE) + 3).strip(), "", "row 2 after the level")
