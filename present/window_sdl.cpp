@@ -294,12 +294,10 @@ void playTone(int hertz, int milliseconds) {
 }
 
 [[noreturn]] void finish(int status) {
-  if (sdl.fullScreen) SDL_SetWindowFullscreen(sdl.window, 0);
-  if (sdl.audio != 0) SDL_CloseAudioDevice(sdl.audio);
-  SDL_DestroyTexture(sdl.texture);
-  SDL_DestroyRenderer(sdl.renderer);
-  SDL_DestroyWindow(sdl.window);
-  SDL_Quit();
+  // No SDL teardown: the X server drops the window and its full screen, and the sound server
+  // the audio, with the connections. Destroying the window first let a wake-up message that
+  // SDL's second X connection still held reach the server after the window had gone, and
+  // Xlib's default handler ended the program with status 1 on the BadWindow that came back.
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(status);
