@@ -64,19 +64,20 @@ class HudTest(harness.GameTestCase):
             game.move(x, y)
             game.wait_player(x, y)
 
+    @harness.replay_if_lost
     def test_blast_rings_after_a_left_click(self):
-        def graze_past_the_cost():
-            game = self.launch()
-            game.start_play("1", at=(320, 240))
-            # A blast costs 50 and needs more than that: eat first.
-            game.graze(lambda s: (game.mega_chow(s) or (0,))[0] > 50, "more than 50 MegaChow")
-            return game
-
-        game = self.in_fresh_games(graze_past_the_cost)
+        game = self.launch()
+        game.start_play("1", at=(320, 240))
+        # A blast costs 50 and needs more than that: eat first, with some to spare for a bite
+        # on the way to the blast point.
+        mega = lambda s: (game.mega_chow(s) or (0,))[0]  # noqa: E731
+        game.graze(lambda s: mega(s) > 60, "more than 60 MegaChow")
         # Fire where the rings fit on the field below the HUD, away from the enemies.
         x, y = harness.safe_spot(game.enemies(game.grab()), box=(125, 150, 515, 355))
         game.move(x, y)
         game.wait_player(x, y, "the player's disc at the blast point")
+        if mega(game.last) <= 50:
+            raise harness.GameLost("bites took MegaChow below the blast's cost")
         game.button_down()
         try:
             shot, colours = game.wait_for(
