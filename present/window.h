@@ -27,5 +27,5 @@ void windowPause(double seconds);
 void windowSetPointer(std::int32_t x, std::int32_t y, std::int32_t visibility);
 void windowBeep(int hertz, int milliseconds);
 
-// Closes the window (restoring the display) and ends the process with the status.
+// Ends the process with the status; the window goes with it.
 [[noreturn]] void windowEnd(int status);

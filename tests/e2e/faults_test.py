@@ -98,22 +98,14 @@ class FaultsTest(harness.GameTestCase):
         enemies, until none is near the top-left corner or time is up; with the enemies at
         least `radius` away, the player may stand at the corner for a second or two
         unharmed."""
-        clear = self.corner_clear(game, radius)
-        box = (340, 260, 600, 440)
-        spot = self.park(game, box)
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            shot = game.grab()
-            if clear(shot):
-                return
-            if harness.nearest(spot, game.enemies(shot)) < 60:
-                spot = self.park(game, box)
-            time.sleep(0.02)
+        self.parked(game, self.corner_clear(game, radius), "the enemies to leave the corner",
+                    seconds, until=True, box=(340, 260, 600, 440), give_up=True)
 
-    def parked(self, game, check, what, seconds, until, box=(40, 60, 600, 440)):
+    def parked(self, game, check, what, seconds, until, box=(40, 60, 600, 440), give_up=False):
         """Grabs with the pointer parked off the chows, moving it on when an enemy comes near,
-        for `seconds`; with `until`, returns at the first grab where check holds (and fails at
-        the end), without it fails at the first grab where check does not hold."""
+        for `seconds`; with `until`, returns at the first grab where check holds (and at the
+        end fails, or with `give_up` returns None), without it fails at the first grab where
+        check does not hold."""
         spot = self.park(game, box)
         deadline = time.monotonic() + seconds
         while True:
@@ -126,6 +118,8 @@ class FaultsTest(harness.GameTestCase):
             if not until and not held:
                 game.fail(f"{what} stopped holding")
             if time.monotonic() > deadline:
+                if until and give_up:
+                    return None
                 if until:
                     game.fail(f"timed out after {seconds} s waiting for {what}")
                 return shot
