@@ -274,14 +274,14 @@ std::uint64_t heavyFingerprint() {
     mix(&e.stepTime, sizeof e.stepTime);
   }
   mix(&game.megaChow, sizeof game.megaChow);
-  for (int page = 0; page < 2; ++page) mix(pagePixels(page), kPagePixels * sizeof(Pixel));
+  for (int page = 0; page < 2; ++page) mix(pageBuffer(page), kPagePixels * sizeof(Pixel));
   return h;
 }
 
 // --- The memory floor: the bytes the heavy frame must write, written by memset. ---
 
 std::size_t countLit() {
-  const Pixel* page = pagePixels(workPageIndex());
+  const Pixel* page = pageBuffer(workPageIndex());
   return static_cast<std::size_t>(
       std::count_if(page, page + kPagePixels, [](Pixel p) { return p != 0; }));
 }

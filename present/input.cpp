@@ -5,8 +5,8 @@
 
 #include <cfenv>
 
-#include "platform_state.h"
 #include "window.h"
+#include "window_state.h"
 
 void startPlatform() {
 #if defined(__i386__) || defined(__x86_64__)
@@ -22,12 +22,12 @@ void startPlatform() {
 std::int32_t keyDown(std::int32_t scanCode) {
   windowPoll();
   if (scanCode < 0 || scanCode > 127) return 0;
-  return platformState.keys[static_cast<std::size_t>(scanCode)].load(std::memory_order_relaxed);
+  return keyState(scanCode);
 }
 
 void readPointer(std::int32_t& x, std::int32_t& y, std::int32_t& wheel, std::int32_t& buttons) {
   windowPoll();
-  const PointerReading r = decodePointer(platformState.pointer.load(std::memory_order_relaxed));
+  const PointerReading r = pointerNow();
   if (!r.active || !r.inside) {
     if (r.active && r.buttons != 0) clearButtonsIfOutside();
     x = y = wheel = buttons = -1;
@@ -37,6 +37,7 @@ void readPointer(std::int32_t& x, std::int32_t& y, std::int32_t& wheel, std::int
   y = r.y;
   wheel = r.wheel;
   buttons = r.buttons;
+  if (r.held != 0) consumeHeldPresses();
 }
 
 void setPointer(std::int32_t x, std::int32_t y, std::int32_t visibility) {

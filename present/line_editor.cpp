@@ -2,9 +2,9 @@
 #include <string>
 
 #include "input.h"
-#include "platform_state.h"
 #include "screen.h"
 #include "window.h"
+#include "window_state.h"
 
 namespace {
 

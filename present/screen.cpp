@@ -9,19 +9,16 @@
 #include "font.h"
 #include "numeric.h"
 #include "palette.h"
-#include "platform.h"
 #include "window.h"
+#include "window_state.h"
 
 namespace {
 
 constexpr int kColumns = 80;
 constexpr int kRows = 60;
 
-alignas(64) Pixel pages[2][kPagePixels];
 int workPage = 0;
 int shownPage = 0;
-std::mutex shownLock;
-std::array<std::uint32_t, 256> paletteTable;
 
 Pixel foreground = 0;
 Pixel background = 0;
@@ -37,14 +34,18 @@ Pixel storedColour(std::int32_t colour) {
 }
 
 Pixel* work() {
-  return pages[workPage];
+  return pageBuffer(workPage);
 }
 
 // Drawing on the shown page (the level and end screens) would race the presenter's copy of it,
-// so each primitive there holds the page lock. Frames drawn on the hidden page never wait.
+// so each primitive there holds the page lock, and tells the presenter the page has changed.
+// Frames drawn on the hidden page never wait.
 std::unique_lock<std::mutex> guardShownPage() {
-  std::unique_lock lock(shownLock, std::defer_lock);
-  if (workPage == shownPage) lock.lock();
+  std::unique_lock lock(pageLock(), std::defer_lock);
+  if (workPage == shownPage) {
+    lock.lock();
+    ++pageStamp().changes;
+  }
   return lock;
 }
 
@@ -117,14 +118,17 @@ void paintCharacter(unsigned char c) {
 bool openScreen(int width, int height, int depth, int pageCount, int, int) {
   (void)width, (void)height, (void)pageCount;  // the game always asks for 640 x 480, 2 pages
   {
-    std::lock_guard lock(shownLock);
-    std::memset(pages, 0, sizeof pages);
+    std::lock_guard lock(pageLock());
+    std::memset(pageBuffer(0), 0, sizeof(Pixel) * kPagePixels);
+    std::memset(pageBuffer(1), 0, sizeof(Pixel) * kPagePixels);
     workPage = 0;
     shownPage = 0;
+    pageStamp() = PageStamp{0, false, pageStamp().changes + 1, inputCount()};
+    std::uint32_t* paletteArgb = paletteTable();
     for (int i = 0; i < 256; ++i) {
-      paletteTable[i] = 0xFF000000u | scalePaletteComponent(kDefaultPalette[i][0]) << 16 |
-                        scalePaletteComponent(kDefaultPalette[i][1]) << 8 |
-                        scalePaletteComponent(kDefaultPalette[i][2]);
+      paletteArgb[i] = 0xFF000000u | scalePaletteComponent(kDefaultPalette[i][0]) << 16 |
+                       scalePaletteComponent(kDefaultPalette[i][1]) << 8 |
+                       scalePaletteComponent(kDefaultPalette[i][2]);
     }
   }
   foreground = kPaletteEdition ? 15 : static_cast<Pixel>(0xFFFFFFFFu);
@@ -136,9 +140,14 @@ bool openScreen(int width, int height, int depth, int pageCount, int, int) {
 
 void setPages(int newWorkPage, int newVisiblePage) {
   if (newWorkPage < 0 || newWorkPage > 1 || newVisiblePage < 0 || newVisiblePage > 1) return;
-  std::lock_guard lock(shownLock);
+  std::lock_guard lock(pageLock());
+  PageStamp& stamp = pageStamp();
+  if (newVisiblePage != shownPage) ++stamp.changes;
   workPage = newWorkPage;
   shownPage = newVisiblePage;
+  stamp.visible = shownPage;
+  stamp.flipping = workPage != shownPage;
+  markFrameStart(workPage);
 }
 
 void clearWorkPage() {
@@ -251,18 +260,5 @@ std::int32_t foregroundColour() {
 
 Pixel pixelAt(int page, int x, int y) {
   if (page < 0 || page > 1 || x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return 0;
-  return pages[page][y * kScreenWidth + x];
-}
-
-std::mutex& pageLock() {
-  return shownLock;
-}
-int visiblePage() {
-  return shownPage;
-}
-const Pixel* pagePixels(int page) {
-  return pages[page & 1];
-}
-const std::uint32_t* paletteArgb() {
-  return paletteTable.data();
+  return pageBuffer(page)[y * kScreenWidth + x];
 }

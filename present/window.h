@@ -1,6 +1,6 @@
 // The window backend contract. Two backends implement it and are chosen at link time: the SDL2
 // window of the programs (window_sdl.cpp) and the scripted fake of the tests. Everything here
-// is called on the game thread; a backend reaches the game only through platform.h.
+// is called on the game thread; a backend reaches the game only through window_state.h.
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 
 #include "fake_window.h"
 #include "game_state.h"
-#include "platform.h"
+#include "window_state.h"
 #include "screen.h"
 
 namespace {

@@ -70,10 +70,7 @@ void fakePointerOutside() {
 
 void fakeFocus(bool isActive) {
   active = isActive;
-  if (!active) {
-    platformClearKeys();
-    platformClearButtons();
-  }
+  if (!active) platformLoseFocus();
   publishPointer();
 }
 

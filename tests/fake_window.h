@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform.h"
+#include "window_state.h"
 
 // Thrown by endProgram; runGame unwinds to the test that started it.
 struct ProgramEnded {

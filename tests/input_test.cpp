@@ -14,7 +14,7 @@
 
 #include "fake_window.h"
 #include "input.h"
-#include "platform.h"
+#include "window_state.h"
 #include "screen.h"
 
 namespace {

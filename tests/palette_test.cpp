@@ -6,7 +6,7 @@
 #include <set>
 
 #include "fake_window.h"
-#include "platform.h"
+#include "window_state.h"
 #include "screen.h"
 
 namespace {
@@ -33,7 +33,7 @@ TEST_F(PaletteTest, TheEntriesTheGameUses) {
       {7, 170, 170, 170}, {15, 255, 255, 255}, {31, 255, 255, 255}, {32, 0, 0, 255},
       {40, 255, 0, 0},    {44, 255, 255, 0},   {48, 0, 255, 0},
   };
-  const std::uint32_t* palette = paletteArgb();
+  const std::uint32_t* palette = paletteTable();
   for (const auto& e : entries) {
     EXPECT_EQ(palette[e.index], argb(e.r, e.g, e.b)) << "entry " << e.index;
   }
@@ -41,7 +41,7 @@ TEST_F(PaletteTest, TheEntriesTheGameUses) {
 
 TEST_F(PaletteTest, TheChargeBarGreyRamp) {
   const unsigned greys[] = {0, 20, 32, 44, 56, 68, 80, 97, 113, 129, 145, 161, 182, 202, 226};
-  const std::uint32_t* palette = paletteArgb();
+  const std::uint32_t* palette = paletteTable();
   for (int i = 0; i < 15; ++i) {
     EXPECT_EQ(palette[16 + i], argb(greys[i], greys[i], greys[i])) << "entry " << 16 + i;
   }
@@ -59,7 +59,7 @@ TEST_F(PaletteTest, TheHueRingsAndTheBlacks) {
       {152, 20, 20, 28}, {176, 0, 0, 16},  {200, 8, 8, 16},  {224, 11, 11, 16}, {247, 11, 12, 16},
   };
   auto scaled = [](unsigned v) { return v * 255 / 63; };
-  const std::uint32_t* palette = paletteArgb();
+  const std::uint32_t* palette = paletteTable();
   for (const auto& e : entries) {
     EXPECT_EQ(palette[e.index], argb(scaled(e.r), scaled(e.g), scaled(e.b))) << "entry " << e.index;
   }
@@ -70,7 +70,7 @@ TEST_F(PaletteTest, TheHueRingsAndTheBlacks) {
 TEST_F(PaletteTest, EveryComponentIsASixBitLevelScaledDown) {
   std::set<unsigned> levels;
   for (unsigned v = 0; v < 64; ++v) levels.insert(v * 255 / 63);
-  const std::uint32_t* palette = paletteArgb();
+  const std::uint32_t* palette = paletteTable();
   for (int i = 0; i < 256; ++i) {
     EXPECT_EQ(palette[i] >> 24, 0xFFu) << "entry " << i;
     for (const int shift : {16, 8, 0}) {

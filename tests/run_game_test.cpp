@@ -13,7 +13,7 @@
 #include "font.h"
 #include "game_state.h"
 #include "input.h"
-#include "platform.h"
+#include "window_state.h"
 #include "screen.h"
 #include "screen_reading.h"
 

@@ -9,7 +9,7 @@
 
 #include "fake_window.h"
 #include "font.h"
-#include "platform.h"
+#include "window_state.h"
 #include "screen.h"
 #include "screen_reading.h"
 

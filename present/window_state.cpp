@@ -1,0 +1,210 @@
+// The state shared between the game thread and a window backend's thread (window_state.h).
+#include "window_state.h"
+
+namespace {
+
+// Pointer word: x (10 bits), y (9 bits), buttons (3 bits), active, inside, held presses
+// (3 bits), releases waiting for a held press to be read (3 bits), then the wheel count in the
+// high 32 bits. One word so a reading is one load.
+constexpr std::uint64_t kActiveBit = 1u << 22;
+constexpr std::uint64_t kInsideBit = 1u << 23;
+constexpr std::uint64_t kButtonsShift = 19;
+constexpr std::uint64_t kButtonsMask = 7u << kButtonsShift;
+constexpr std::uint64_t kHeldShift = 24;
+constexpr std::uint64_t kHeldMask = 7u << kHeldShift;
+constexpr std::uint64_t kReleasedShift = 27;
+constexpr std::uint64_t kReleasedMask = 7u << kReleasedShift;
+
+struct KeyBuffer {
+  static constexpr int kCapacity = 15;
+  std::array<std::uint16_t, kCapacity> codes{};
+  int first = 0;
+  int count = 0;
+};
+
+std::array<std::atomic<std::uint8_t>, 128> keys{};
+std::atomic<std::uint64_t> pointer{0};
+std::mutex bufferLock;
+KeyBuffer buffer;
+std::atomic<std::uint64_t> inputs{0};
+
+alignas(64) Pixel pages[2][kPagePixels];
+std::array<std::uint32_t, 256> palette;
+std::mutex pagesLock;
+PageStamp stamp;
+std::uint64_t frameInputs[2] = {0, 0};
+
+Requests shared;
+
+std::uint64_t withPosition(std::uint64_t word, bool active, bool inside, int x, int y) {
+  word &= ~(std::uint64_t{0x7FFFF} | kActiveBit | kInsideBit);
+  if (active) word |= kActiveBit;
+  if (inside && x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
+    word |= kInsideBit | static_cast<std::uint64_t>(x) | static_cast<std::uint64_t>(y) << 10;
+  }
+  return word;
+}
+
+template <typename Change>
+void updatePointer(Change change) {
+  std::uint64_t old = pointer.load(std::memory_order_relaxed);
+  while (!pointer.compare_exchange_weak(old, change(old), std::memory_order_relaxed)) {
+  }
+}
+
+std::uint64_t bitOf(int bit, std::uint64_t shift) {
+  return std::uint64_t{1} << (shift + static_cast<unsigned>(bit));
+}
+
+}  // namespace
+
+PointerReading decodePointer(std::uint64_t word) {
+  PointerReading r;
+  r.active = (word & kActiveBit) != 0;
+  r.inside = (word & kInsideBit) != 0;
+  r.x = static_cast<int>(word & 0x3FF);
+  r.y = static_cast<int>(word >> 10 & 0x1FF);
+  r.buttons = static_cast<int>((word & kButtonsMask) >> kButtonsShift);
+  r.held = static_cast<int>((word & kHeldMask) >> kHeldShift);
+  r.wheel = static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 32));
+  return r;
+}
+
+PointerReading pointerNow() {
+  return decodePointer(pointer.load(std::memory_order_relaxed));
+}
+
+void clearButtonsIfOutside() {
+  updatePointer([](std::uint64_t w) {
+    return (w & kInsideBit) ? w : w & ~(kButtonsMask | kHeldMask | kReleasedMask);
+  });
+}
+
+void consumeHeldPresses() {
+  updatePointer([](std::uint64_t w) {
+    const std::uint64_t released = (w & kReleasedMask) >> kReleasedShift << kButtonsShift;
+    return w & ~(kHeldMask | kReleasedMask | released);
+  });
+}
+
+void platformSetKey(int scanCode, bool down) {
+  if (scanCode < 0 || scanCode > 127) return;
+  keys[static_cast<std::size_t>(scanCode)].store(down ? 1 : 0, std::memory_order_relaxed);
+}
+
+void platformClearKeys() {
+  for (auto& key : keys) key.store(0, std::memory_order_relaxed);
+}
+
+std::int32_t keyState(int scanCode) {
+  return keys[static_cast<std::size_t>(scanCode)].load(std::memory_order_relaxed);
+}
+
+void platformQueueKey(int code) {
+  std::lock_guard lock(bufferLock);
+  if (buffer.count == KeyBuffer::kCapacity) {  // the oldest waiting code is pushed out
+    buffer.first = (buffer.first + 1) % KeyBuffer::kCapacity;
+    --buffer.count;
+  }
+  buffer.codes[(buffer.first + buffer.count) % KeyBuffer::kCapacity] =
+      static_cast<std::uint16_t>(code);
+  ++buffer.count;
+}
+
+bool takeQueuedKey(int& code) {
+  std::lock_guard lock(bufferLock);
+  if (buffer.count == 0) return false;
+  code = buffer.codes[buffer.first];
+  buffer.first = (buffer.first + 1) % KeyBuffer::kCapacity;
+  --buffer.count;
+  return true;
+}
+
+void platformSetPointerPosition(bool active, bool inside, int x, int y) {
+  updatePointer([&](std::uint64_t w) { return withPosition(w, active, inside, x, y); });
+}
+
+void platformSetButton(int bit, bool down) {
+  if (bit < 0 || bit > 2) return;
+  updatePointer([&](std::uint64_t w) {
+    if (down) return (w | bitOf(bit, kButtonsShift)) & ~bitOf(bit, kReleasedShift);
+    if (w & bitOf(bit, kHeldShift)) return w | bitOf(bit, kReleasedShift);
+    return w & ~bitOf(bit, kButtonsShift);
+  });
+}
+
+void platformHoldPress(int bit, bool released) {
+  if (bit < 0 || bit > 2) return;
+  updatePointer([&](std::uint64_t w) {
+    w |= bitOf(bit, kButtonsShift) | bitOf(bit, kHeldShift);
+    return released ? w | bitOf(bit, kReleasedShift) : w & ~bitOf(bit, kReleasedShift);
+  });
+}
+
+void platformClearButtons() {
+  updatePointer([](std::uint64_t w) { return w & ~(kButtonsMask | kHeldMask | kReleasedMask); });
+}
+
+void platformTurnWheel(int steps) {
+  updatePointer([&](std::uint64_t w) {
+    const auto wheel = static_cast<std::uint32_t>(w >> 32) + static_cast<std::uint32_t>(steps);
+    return (w & 0xFFFFFFFFu) | static_cast<std::uint64_t>(wheel) << 32;
+  });
+}
+
+void platformLoseFocus() {
+  platformClearKeys();
+  platformClearButtons();
+}
+
+void platformReset() {
+  platformClearKeys();
+  {
+    std::lock_guard lock(bufferLock);
+    buffer = KeyBuffer{};
+  }
+  pointer.store(kActiveBit, std::memory_order_relaxed);
+  shared.warp.store(0);
+  shared.visibility.store(-1);
+  {
+    std::lock_guard lock(shared.beepLock);
+    shared.beeps.clear();
+  }
+}
+
+void platformCountInput() {
+  inputs.fetch_add(1, std::memory_order_release);
+}
+
+std::uint64_t inputCount() {
+  return inputs.load(std::memory_order_acquire);
+}
+
+Pixel* pageBuffer(int page) {
+  return pages[page & 1];
+}
+
+std::uint32_t* paletteTable() {
+  return palette.data();
+}
+
+std::mutex& pageLock() {
+  return pagesLock;
+}
+
+PageStamp& pageStamp() {
+  return stamp;
+}
+
+int visiblePage() {
+  return stamp.visible;
+}
+
+void markFrameStart(int page) {
+  frameInputs[page & 1] = inputCount();
+  stamp.frameInput = frameInputs[stamp.visible & 1];
+}
+
+Requests& gameRequests() {
+  return shared;
+}

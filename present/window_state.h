@@ -1,0 +1,125 @@
+// The state the game thread shares with a window backend's thread, all in one place. Used by
+// the services (screen, input, line editor), the SDL window and the tests' fake window.
+//
+// | field                | written by                          | read by                   | kept
+// apart by              |
+// |----------------------|-------------------------------------|---------------------------|----------------------------|
+// | key table            | window: key events, focus loss      | game: keyDown             | one
+// atomic byte a key      | | pointer word         | window: motion, buttons, wheel,     | game:
+// readPointer         | one atomic 64-bit word,    | |                      | focus; game: forgets
+// buttons off    |                           | changed by compare-and-    | | | the area, consumes
+// held presses     |                           | swap                       | | key buffer |
+// window: typed keys, close requests  | game: readKey, inputLine  | bufferLock                 | |
+// input count          | window: every input it publishes    | game: setPages            | atomic |
+// | pages, palette       | game: screen services               | window: presenter         |
+// pageLock                   | | visible page, stamps | game: setPages, drawing on the      |
+// window: presenter         | pageLock                   | |                      | shown page | |
+// | | requests             | game: setPointer, beep, endProgram  | window: carries them out  |
+// atomics; beeps: beepLock   |
+//
+// The game never waits on the window: pageLock is held by the presenter only for one copy of a
+// page, and by the game only while it flips pages or draws on the page being shown.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "edition.h"
+
+// --- Keys -----------------------------------------------------------------------------------
+
+// Key-state table, by PC set-1 scan code 0-127.
+void platformSetKey(int scanCode, bool down);
+void platformClearKeys();
+// The entry for a scan code 0-127.
+std::int32_t keyState(int scanCode);
+
+// Key buffer: a character 1-255 (code page 437), or an extended code e given as kExtended | e.
+inline constexpr int kExtended = 0x100;
+void platformQueueKey(int code);
+bool takeQueuedKey(int& code);
+
+// --- Pointer --------------------------------------------------------------------------------
+
+// `inside` means over the drawing area; x and y are drawing-area pixels then. Full screen
+// clamps the position and passes inside = true while active.
+void platformSetPointerPosition(bool active, bool inside, int x, int y);
+// A release of a held press (see platformHoldPress) waits until the game has read the press.
+void platformSetButton(int bit, bool down);
+void platformClearButtons();
+void platformTurnWheel(int steps);
+// A press that came before the window counted as active: it reads as down until the game has
+// seen it once, even when its release has already come.
+void platformHoldPress(int bit, bool released);
+
+struct PointerReading {
+  bool active;
+  bool inside;
+  int x;
+  int y;
+  int buttons;
+  int held;  // presses kept until read
+  std::int32_t wheel;
+};
+PointerReading decodePointer(std::uint64_t word);
+PointerReading pointerNow();
+// A reading off the drawing area of the active window forgets the buttons, so one released
+// outside does not stay pressed.
+void clearButtonsIfOutside();
+// The game has read the held presses: let their releases through.
+void consumeHeldPresses();
+
+// --- Focus ----------------------------------------------------------------------------------
+
+// The window stopped being the active one: every key and button reads as up. Both backends
+// call this, so losing focus means the same in the tests as in the programs.
+void platformLoseFocus();
+
+// Back to a freshly opened window: all keys up, buffer empty, no buttons, wheel 0, window
+// active, pointer outside, no requests.
+void platformReset();
+
+// Counts the input the window has published (motion, buttons, keys, focus), so the presenter
+// can tell a frame that began after the latest input from one that did not.
+void platformCountInput();
+std::uint64_t inputCount();
+
+// --- Pages ----------------------------------------------------------------------------------
+
+Pixel* pageBuffer(int page);
+// The palette as 0xFFRRGGBB, for the palette edition's presenter.
+std::uint32_t* paletteTable();
+
+// Held by the presenter while it copies the visible page, by setPages, and by each drawing
+// call on the shown page, so a picture never mixes two pages or half a drawing.
+std::mutex& pageLock();
+
+// What the presenter needs to know of the visible page; read and written under pageLock.
+struct PageStamp {
+  int visible = 0;
+  bool flipping = false;         // the frame loop draws on the other page
+  std::uint64_t changes = 0;     // counts flips and drawing on the visible page
+  std::uint64_t frameInput = 0;  // inputCount() when the visible page's frame began
+};
+PageStamp& pageStamp();  // under pageLock
+// The game thread's view: the page the window shows.
+int visiblePage();
+// The input count at the start of each page's frame, set when the frame loop hands it out.
+void markFrameStart(int page);  // under pageLock
+
+// --- Requests from the game -----------------------------------------------------------------
+
+struct Requests {
+  static constexpr std::uint64_t kWarpPending = std::uint64_t{1} << 32;
+  std::atomic<std::uint64_t> warp{0};  // pending bit, y << 16, x: one word, never half read
+  std::atomic<int> visibility{-1};     // 0 hide, 1 show, -1 nothing asked
+  std::mutex beepLock;
+  std::vector<std::pair<int, int>> beeps;  // hertz, milliseconds
+  std::atomic<int> endStatus{0};
+  std::atomic<bool> end{false};
+};
+Requests& gameRequests();
