@@ -1,21 +1,20 @@
 // The state the game thread shares with a window backend's thread, all in one place. Used by
 // the services (screen, input, line editor), the SDL window and the tests' fake window.
 //
-// | field                | written by                          | read by                   | kept
-// apart by              |
-// |----------------------|-------------------------------------|---------------------------|----------------------------|
-// | key table            | window: key events, focus loss      | game: keyDown             | one
-// atomic byte a key      | | pointer word         | window: motion, buttons, wheel,     | game:
-// readPointer         | one atomic 64-bit word,    | |                      | focus; game: forgets
-// buttons off    |                           | changed by compare-and-    | | | the area, consumes
-// held presses     |                           | swap                       | | key buffer |
-// window: typed keys, close requests  | game: readKey, inputLine  | bufferLock                 | |
-// input count          | window: every input it publishes    | game: setPages            | atomic |
-// | pages, palette       | game: screen services               | window: presenter         |
-// pageLock                   | | visible page, stamps | game: setPages, drawing on the      |
-// window: presenter         | pageLock                   | |                      | shown page | |
-// | | requests             | game: setPointer, beep, endProgram  | window: carries them out  |
-// atomics; beeps: beepLock   |
+// clang-format off
+// | field           | written by                        | read by                  | kept apart by      |
+// |-----------------|-----------------------------------|--------------------------|--------------------|
+// | key table       | window: keys, focus loss          | game: keyDown            | an atomic byte     |
+// | pointer word    | window: motion, buttons, wheel,   | game: readPointer        | one atomic word,   |
+// |                 | focus; game: drops buttons off    |                          | compare-and-swap   |
+// |                 | the area, consumes held presses   |                          |                    |
+// | key buffer      | window: typed keys, close request | game: readKey, inputLine | bufferLock         |
+// | input count     | window: each input it publishes   | game: setPages           | atomic             |
+// | pages, palette  | game: screen services             | window: presenter        | pageLock           |
+// | page stamp      | game: setPages, drawing on the    | window: presenter        | pageLock           |
+// |                 | shown page                        |                          |                    |
+// | requests        | game: setPointer, beep, the end   | window: carries them out | atomics; beepLock  |
+// clang-format on
 //
 // The game never waits on the window: pageLock is held by the presenter only for one copy of a
 // page, and by the game only while it flips pages or draws on the page being shown.
