@@ -282,7 +282,7 @@ bool hasNewPicture(const Visible& v) {
 // animates waits for the display's next refresh, or the idle pace where none is known.
 Clock::time_point nextPresent(const Visible& v) {
   const Clock::duration gap = std::max<Clock::duration>(kMinimumGap, 2 * sdl.presentCost);
-  if (sdl.stale) return sdl.lastPresent + 2 * sdl.presentCost;
+  if (sdl.stale) return sdl.lastPresent + gap;
   if (sdl.refreshPeriod > Clock::duration::zero()) {
     // On the refresh's beat, counted from the last present, so pictures come evenly spaced.
     const Clock::duration period = std::max(sdl.refreshPeriod, gap);

@@ -484,6 +484,19 @@ class Display:
         data[3::4] = bytes(width * height)  # the pad byte of the 24-bit visual
         return array.array("I", bytes(data))
 
+    def grab_box(self, win, x, y, width, height):
+        """The 0xRRGGBB values of a small box of the window, row by row; [] when it cannot be
+        read. Cheap enough to poll for a latency measurement."""
+        image = XGetImage(self.d, win, x, y, width, height, AllPlanes, ZPixmap)
+        if not image:
+            return []
+        try:
+            img = image.contents
+            return [ctypes.c_uint32.from_address(img.data + row * img.bytes_per_line + 4 * col)
+                    .value & 0xFFFFFF for row in range(height) for col in range(width)]
+        finally:
+            XDestroyImage(image)
+
     def send_client_message(self, to, win, message, values, mask):
         ev = XEvent()
         ev.xclient.type = 33  # ClientMessage
@@ -645,8 +658,8 @@ class XSession:
             raise E2EFailure(f"xdotool {' '.join(map(str, args))} failed: "
                              f"{done.stderr.decode(errors='replace')}")
 
-    def launch(self, program, name=None):
-        return Game(self, program, name)
+    def launch(self, program, name=None, own_renderer=False):
+        return Game(self, program, name, own_renderer)
 
     def close(self):
         if self.display:
@@ -668,7 +681,7 @@ HUD_BOTTOM = 24  # the first pixel row below the HUD's three text rows
 class Game:
     """One run of a program in an XSession: its window, input helpers and grabs."""
 
-    def __init__(self, session, program, name=None):
+    def __init__(self, session, program, name=None, own_renderer=False):
         self.session = session
         self.x = session.display
         self.program = os.path.abspath(program)
@@ -680,9 +693,10 @@ class Game:
         self.stderr_path = os.path.join(
             self.artifacts, f"{self.name}-{os.getpid()}-{time.monotonic_ns() % 10**9}.stderr")
         env = session.env()
-        env.update(SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0",
-                   DBUS_SESSION_BUS_ADDRESS="disabled:", SDL_AUDIODRIVER="dummy",
+        env.update(DBUS_SESSION_BUS_ADDRESS="disabled:", SDL_AUDIODRIVER="dummy",
                    SDL_VIDEODRIVER="x11")
+        if not own_renderer:  # else the program chooses, as it does for a player
+            env.update(SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0")
         with open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen([self.program], env=env, stdin=subprocess.DEVNULL,
                                          stdout=err, stderr=err, start_new_session=True,
