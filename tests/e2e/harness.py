@@ -879,6 +879,15 @@ class Game:
     def alive(self):
         return self.proc.poll() is None
 
+    def thread_names(self):
+        """The names of the program's threads."""
+        names = []
+        base = f"/proc/{self.proc.pid}/task"
+        for tid in os.listdir(base):
+            with contextlib.suppress(OSError), open(f"{base}/{tid}/comm") as f:
+                names.append(f.read().strip())
+        return names
+
     def wait_exit(self, timeout=5.0):
         """Waits for the program to end by itself; returns its exit status."""
         try:

@@ -16,6 +16,19 @@ class SpineTest(harness.GameTestCase):
         self.assertEqual(game.title(), os.path.basename(harness.PROGRAM))
         self.assertEqual(game.size(), (640, 480))
 
+    def test_the_renderer_of_its_own_choice_draws_without_rasteriser_threads(self):
+        # As a player starts it: no SDL_RENDER_DRIVER. Under Xvfb OpenGL is a software
+        # rasteriser, so the program must take SDL's software renderer and start no GL threads.
+        game = self.session.launch(harness.PROGRAM, own_renderer=True)
+        self.games.append(game)
+        game.start_play("1", at=(300, 200))
+        game.move(340, 260)
+        game.wait_player(340, 260, "the player's disc following the pointer")
+        threads = game.thread_names()
+        self.assertIn("game", threads, "the game thread is named")
+        gl = [t for t in threads if t.startswith(("llvmpipe", "softpipe", "swrast"))]
+        self.assertEqual(gl, [], "rasteriser threads of a software OpenGL")
+
     def test_prompt_start_screen_play_close_and_escape(self):
         game = self.launch()
         white = game.colour["white"]
