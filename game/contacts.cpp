@@ -4,6 +4,7 @@
 #include "geometry.h"
 #include "input.h"
 #include "numeric.h"
+#include "rules.h"
 
 namespace {
 

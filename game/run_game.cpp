@@ -6,7 +6,9 @@
 #include <string>
 
 #include "game_state.h"
+#include "hud.h"
 #include "input.h"
+#include "rules.h"
 #include "screen.h"
 
 std::int32_t difficultyFromNumber(double typed) {

@@ -4,6 +4,7 @@
 #include "game_state.h"
 #include "input.h"
 #include "numeric.h"
+#include "rules.h"
 #include "screen.h"
 
 namespace {

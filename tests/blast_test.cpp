@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry.h"
+#include "rules.h"
 #include "rules_fixture.h"
 
 namespace {

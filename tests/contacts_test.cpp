@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry.h"
+#include "rules.h"
 #include "rules_fixture.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "fake_window.h"
 #include "font.h"
 #include "game_state.h"
+#include "hud.h"
 #include "screen.h"
 
 namespace {

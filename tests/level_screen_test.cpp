@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "rules.h"
 #include "rules_fixture.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "rules.h"
 #include "rules_fixture.h"
 
 namespace {

@@ -14,8 +14,9 @@
 #include "font.h"
 #include "game_state.h"
 #include "input.h"
-#include "window_state.h"
+#include "rules.h"
 #include "screen.h"
+#include "window_state.h"
 
 namespace {
 

@@ -13,9 +13,10 @@
 #include "font.h"
 #include "game_state.h"
 #include "input.h"
-#include "window_state.h"
+#include "rules.h"
 #include "screen.h"
 #include "screen_reading.h"
+#include "window_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <iostream>
 
-#include "tools/soak_load.h"
+#include "soak_load.h"
 
 namespace {
 

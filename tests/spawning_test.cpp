@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "rules.h"
 #include "rules_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Write present/font_data.cpp, the 8 x 8 code page 437 font, from Debian console fonts.
+"""Write present/services/font_data.cpp, the 8 x 8 code page 437 font, from Debian console fonts.
 
 Run from the repository root: python3 tools/make_font.py
 
@@ -30,7 +30,7 @@ import gzip
 import struct
 
 FONTS = '/usr/share/consolefonts/'
-OUT = 'present/font_data.cpp'
+OUT = 'present/services/font_data.cpp'
 
 # Code page 437 shows pictures, not control codes, for 0x01-0x1F and 0x7F.
 PICTURES = '☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼'

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes present/palette.cpp: the VGA BIOS default 256-colour palette in 6-bit components.
+"""Writes present/services/palette.cpp: the VGA BIOS default 256-colour palette in 6-bit components.
 
 The table is the standard one: 16 EGA colours, a 16-step grey ramp, then nine rings of 24 hues
 (three intensities, each at high, medium and low saturation), then 8 blacks.
@@ -51,5 +51,5 @@ for i in range(0, 256, 4):
     row = " ".join("{%d, %d, %d}," % e for e in entries[i:i + 4])
     lines.append("    %s  // %d" % (row, i))
 lines.append("};")
-path = pathlib.Path(__file__).resolve().parent.parent / "present" / "palette.cpp"
+path = pathlib.Path(__file__).resolve().parent.parent / "present" / "services" / "palette.cpp"
 path.write_text("\n".join(lines) + "\n")

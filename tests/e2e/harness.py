@@ -41,7 +41,7 @@ import unittest
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FONT_SOURCE = os.path.join(HERE, "..", "..", "present", "font_data.cpp")
+FONT_SOURCE = os.path.join(HERE, "..", "..", "present", "services", "font_data.cpp")
 
 WIDTH, HEIGHT = 640, 480
 PROGRAM = None  # set by main() from the command line

@@ -15,7 +15,9 @@
 
 #include "fake_window.h"
 #include "game_state.h"
+#include "hud.h"
 #include "input.h"
+#include "rules.h"
 #include "screen.h"
 
 namespace soak {

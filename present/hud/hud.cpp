@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game_state.h"
+#include "hud.h"
 #include "input.h"
 #include "numeric.h"
 #include "screen.h"

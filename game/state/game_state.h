@@ -1,5 +1,5 @@
 // The one record of all game-wide state, read and written directly by every procedure of the
-// game, and the procedures of the rules that the frame loop and the screens call.
+// game and by the drawing of each frame.
 #pragma once
 
 #include <array>
@@ -46,23 +46,5 @@ struct GameState {
   std::int32_t workPage;
 };
 
-extern GameState game;
-
-// Level and end screens.
-void levelScreen(std::int32_t levelNumber);
-[[noreturn]] void gameOver();
-void waitForRelease();
-
-// Spawning.
-void spawnEnemies(std::int32_t count);
-void spawnChows(std::int32_t count);
-
-// One frame of play.
-void updateContacts();
-void moveEnemies();
-void petaBlast();
-void drawFrame();
-
-// The difficulty typed at the prompt, as the game uses it: ten times the number, rounded down,
-// and 10 when that is below 10 or does not fit.
-std::int32_t difficultyFromNumber(double typed);
+// The one GameState of the run; every field starts at zero.
+inline GameState game{};
