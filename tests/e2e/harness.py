@@ -658,8 +658,8 @@ class XSession:
             raise E2EFailure(f"xdotool {' '.join(map(str, args))} failed: "
                              f"{done.stderr.decode(errors='replace')}")
 
-    def launch(self, program, name=None, own_renderer=False):
-        return Game(self, program, name, own_renderer)
+    def launch(self, program, name=None, own_renderer=False, extra_env=None):
+        return Game(self, program, name, own_renderer, extra_env)
 
     def close(self):
         if self.display:
@@ -681,7 +681,7 @@ HUD_BOTTOM = 24  # the first pixel row below the HUD's three text rows
 class Game:
     """One run of a program in an XSession: its window, input helpers and grabs."""
 
-    def __init__(self, session, program, name=None, own_renderer=False):
+    def __init__(self, session, program, name=None, own_renderer=False, extra_env=None):
         self.session = session
         self.x = session.display
         self.program = os.path.abspath(program)
@@ -697,6 +697,11 @@ class Game:
                    SDL_VIDEODRIVER="x11")
         if not own_renderer:  # else the program chooses, as it does for a player
             env.update(SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0")
+        for key, value in (extra_env or {}).items():  # None takes a variable away
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
         with open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen([self.program], env=env, stdin=subprocess.DEVNULL,
                                          stdout=err, stderr=err, start_new_session=True,

@@ -29,6 +29,22 @@ class SpineTest(harness.GameTestCase):
         gl = [t for t in threads if t.startswith(("llvmpipe", "softpipe", "swrast"))]
         self.assertEqual(gl, [], "rasteriser threads of a software OpenGL")
 
+    def test_the_beep_without_a_sound_device_is_silent_on_the_terminal(self):
+        # No sound device here; SDL picks its real drivers, whose libraries would print about it.
+        game = self.session.launch(harness.PROGRAM, extra_env={"SDL_AUDIODRIVER": None})
+        self.games.append(game)
+        game.wait_text(1, 1, PROMPT, timeout=10)
+        game.type("12")
+        game.key("Delete")  # at the end of the text: the beep
+        game.key("BackSpace")
+        game.wait_text(1, 1, PROMPT + "1 ")
+        game.key("Return")
+        game.wait_text(1, 1, START_SCREEN)
+        game.key("Escape")
+        game.close()
+        with open(game.stderr_path, "rb") as f:
+            self.assertEqual(f.read().decode(errors="replace"), "", "what the program printed")
+
     def test_prompt_start_screen_play_close_and_escape(self):
         game = self.launch()
         white = game.colour["white"]
