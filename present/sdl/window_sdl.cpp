@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "edition.h"
+#include "pacing.h"
 #include "scaling.h"
 #include "sdl_audio.h"
 #include "sdl_input.h"
@@ -32,11 +33,6 @@ using std::chrono::milliseconds;
 
 // The loop looks at the game's requests at least this often.
 constexpr auto kRequestWait = milliseconds(10);
-// Presents come no closer than this, and leave at least as much time for events as they take.
-constexpr auto kMinimumGap = milliseconds(4);
-// Where the display tells no refresh rate, a page that changes without input is shown at this
-// pace; input is shown sooner.
-constexpr auto kIdlePeriod = microseconds(16667);
 // The longest wait for a frame that saw the latest input.
 constexpr auto kFrameWaitLimit = milliseconds(8);
 constexpr int kCloseRequestCode = 0x6B;
@@ -278,21 +274,11 @@ bool hasNewPicture(const Visible& v) {
   return sdl.stale || v.stamp.changes != sdl.shownChanges;
 }
 
-// When the next picture may go up. Input is shown as soon as the gap allows; a page that only
-// animates waits for the display's next refresh, or the idle pace where none is known.
 Clock::time_point nextPresent(const Visible& v) {
-  const Clock::duration gap = std::max<Clock::duration>(kMinimumGap, 2 * sdl.presentCost);
-  if (sdl.stale) return sdl.lastPresent + gap;
-  if (sdl.refreshPeriod > Clock::duration::zero()) {
-    // On the refresh's beat, counted from the last present, so pictures come evenly spaced.
-    const Clock::duration period = std::max(sdl.refreshPeriod, gap);
-    const Clock::time_point now = Clock::now();
-    if (now <= sdl.lastPresent + period) return sdl.lastPresent + period;
-    const auto beats = (now - sdl.lastPresent + period - Clock::duration(1)) / period;
-    return sdl.lastPresent + beats * period;
-  }
-  if (v.input != sdl.shownInput) return sdl.lastPresent + gap;
-  return sdl.lastPresent + std::max<Clock::duration>(gap, kIdlePeriod);
+  const Clock::time_point epoch{};
+  const pacing::Pace pace{sdl.lastPresent - epoch, sdl.presentCost, sdl.refreshPeriod};
+  return epoch +
+         pacing::nextPresent(pace, sdl.stale, v.input != sdl.shownInput, Clock::now() - epoch);
 }
 
 // In the frame loop, the picture should come from a frame that began after the latest input;
