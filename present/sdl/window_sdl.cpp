@@ -31,8 +31,10 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-// The loop looks at the game's requests at least this often.
+// The loop looks at the game's requests at least this often while it waits for a picture; with
+// nothing to show it rests until an event or the game wakes it, or this long at most.
 constexpr auto kRequestWait = milliseconds(10);
+constexpr auto kRestLimit = milliseconds(500);
 // The longest wait for a frame that saw the latest input.
 constexpr auto kFrameWaitLimit = milliseconds(8);
 constexpr int kCloseRequestCode = 0x6B;
@@ -364,19 +366,30 @@ bool sdlWindowOpen(const char* title) {
   return true;
 }
 
+bool requestWaiting() {
+  Requests& asked = gameRequests();
+  if (asked.end.load() || asked.warp.load() != 0 || asked.visibility.load() >= 0) return true;
+  std::lock_guard lock(asked.beepLock);
+  return !asked.beeps.empty();
+}
+
 void sdlWindowRun() {
+  Requests& asked = gameRequests();
   for (;;) {
     Clock::duration wait = kRequestWait;
-    if (!sdl.hidden) {
-      const Visible v = lookAtPage();
-      if (hasNewPicture(v)) {
-        const Clock::duration until = nextPresent(v) - Clock::now();
-        if (until <= Clock::duration::zero()) {
-          present();
-          continue;
-        }
-        wait = std::min(wait, until);
+    // The rest flag goes up before the last look, so a change after that look wakes us.
+    asked.windowRest.store(sdl.hidden ? Requests::kRestingHidden : Requests::kResting);
+    const Visible v = lookAtPage();
+    if (!sdl.hidden && hasNewPicture(v)) {
+      asked.windowRest.store(Requests::kAwake);
+      const Clock::duration until = nextPresent(v) - Clock::now();
+      if (until <= Clock::duration::zero()) {
+        present();
+        continue;
       }
+      wait = std::min(wait, until);
+    } else if (!requestWaiting()) {
+      wait = kRestLimit;
     }
     Batch batch;
     SDL_Event event;
@@ -385,10 +398,27 @@ void sdlWindowRun() {
       handle(event, batch);
       while (SDL_PollEvent(&event) != 0) handle(event, batch);
     }
+    asked.windowRest.store(Requests::kAwake);
     endBatch(batch);
     carryOutRequests();
   }
 }
+
+namespace {
+
+// A wake-up costs a message to the X server; it goes only to a window at rest, which the frame
+// loop's flips never find unless the window is hidden, and then they do not wake it.
+void wake() {
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  SDL_PushEvent(&event);
+}
+
+void wakeForRequest() {
+  if (gameRequests().windowRest.exchange(Requests::kAwake) != Requests::kAwake) wake();
+}
+
+}  // namespace
 
 bool windowOpen(int) {
   return true;
@@ -424,17 +454,25 @@ void windowSetPointer(std::int32_t x, std::int32_t y, std::int32_t visibility) {
     asked.warp.store(Requests::kWarpPending | py << 16 | px);
   }
   if (visibility >= 0) asked.visibility.store(visibility > 0 ? 1 : 0);
+  wakeForRequest();
+}
+
+void windowPageChanged() {
+  int resting = Requests::kResting;
+  if (gameRequests().windowRest.compare_exchange_strong(resting, Requests::kAwake)) wake();
 }
 
 void windowBeep(int hertz, int milliseconds) {
   Requests& asked = gameRequests();
   std::lock_guard lock(asked.beepLock);
   if (asked.beeps.size() < 16) asked.beeps.emplace_back(hertz, milliseconds);
+  wakeForRequest();
 }
 
 void windowEnd(int status) {
   Requests& asked = gameRequests();
   asked.endStatus.store(status, std::memory_order_relaxed);
   asked.end.store(true, std::memory_order_release);
+  wakeForRequest();
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }

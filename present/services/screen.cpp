@@ -45,6 +45,7 @@ std::unique_lock<std::mutex> guardShownPage() {
   if (workPage == shownPage) {
     lock.lock();
     ++pageStamp().changes;
+    windowPageChanged();
   }
   return lock;
 }
@@ -148,6 +149,7 @@ void setPages(int newWorkPage, int newVisiblePage) {
   stamp.visible = shownPage;
   stamp.flipping = workPage != shownPage;
   markFrameStart(workPage);
+  windowPageChanged();
 }
 
 void clearWorkPage() {

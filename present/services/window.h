@@ -27,5 +27,9 @@ void windowPause(double seconds);
 void windowSetPointer(std::int32_t x, std::int32_t y, std::int32_t visibility);
 void windowBeep(int hertz, int milliseconds);
 
+// Called after the page the window shows changed (a flip, or drawing on the shown page): a
+// window that rests while nothing changes must look again.
+void windowPageChanged();
+
 // Ends the process with the status; the window goes with it.
 [[noreturn]] void windowEnd(int status);

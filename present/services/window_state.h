@@ -14,6 +14,8 @@
 // | page stamp      | game: setPages, drawing on the    | window: presenter        | pageLock           |
 // |                 | shown page                        |                          |                    |
 // | requests        | game: setPointer, beep, the end   | window: carries them out | atomics; beepLock  |
+// | window resting  | window: before a long wait;       | game: wakes the window   | atomic             |
+// |                 | game: takes it to wake the window |                          |                    |
 // clang-format on
 //
 // The game never waits on the window: pageLock is held by the presenter only for one copy of a
@@ -120,5 +122,10 @@ struct Requests {
   std::vector<std::pair<int, int>> beeps;  // hertz, milliseconds
   std::atomic<int> endStatus{0};
   std::atomic<bool> end{false};
+  // The window rests until woken: set by the window before it looks at the page a last time,
+  // taken by whoever changes the page or asks for something, who then wakes it. A hidden
+  // window rests through page changes and wakes for requests only.
+  static constexpr int kAwake = 0, kResting = 1, kRestingHidden = 2;
+  std::atomic<int> windowRest{kAwake};
 };
 Requests& gameRequests();

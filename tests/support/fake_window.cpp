@@ -146,6 +146,8 @@ void windowSetPointer(std::int32_t x, std::int32_t y, std::int32_t visibility) {
   requests.visibility = visibility;
 }
 
+void windowPageChanged() {}
+
 void windowBeep(int hertz, int milliseconds) {
   ++requests.beeps;
   requests.beepHertz = hertz;

@@ -20,6 +20,7 @@ std::uint64_t windowMilliseconds() {
 void windowPause(double) {}
 void windowSetPointer(std::int32_t, std::int32_t, std::int32_t) {}
 void windowBeep(int, int) {}
+void windowPageChanged() {}
 void windowEnd(int status) {
   std::exit(status);
 }
