@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "clock.h"
 #include "edition.h"
 #include "keymap.h"
 #include "platform.h"
@@ -405,18 +406,16 @@ bool windowOpen(int) {
 void windowPoll() {}
 
 std::uint64_t windowCounter() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
-         static_cast<std::uint64_t>(now.tv_nsec);
+  return clockCount();
 }
 
 std::uint64_t windowCounterFrequency() {
-  return 1000000000u;
+  startClock();
+  return kClockFrequency;
 }
 
 std::uint64_t windowMilliseconds() {
-  return windowCounter() / 1000000u;
+  return clockCount() / (kClockFrequency / 1024) * 1000 / 1024;
 }
 
 void windowPause(double seconds) {
