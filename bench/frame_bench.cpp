@@ -242,18 +242,10 @@ void startFrame() {
   if (++frameNumber % kResetFrames == 0) restoreEnemies();
 }
 
-// One pass of the frame loop, in the loop's order.
-void playFrame() {
+// One pass of the frame loop, as runGame runs it.
+void oneFrame() {
   startFrame();
-  updateContacts();
-  moveEnemies();
-  clearWorkPage();
-  drawFrame();
-  printFrameRate();  // the palette edition's frame counter, as the loop runs it
-  game.workPage = 1 - game.workPage;
-  setPages(game.workPage, 1 - game.workPage);
-  countFrame();
-  benchmark::DoNotOptimize(keyDown(1));
+  benchmark::DoNotOptimize(playFrame());
 }
 
 bool fieldKept(benchmark::State& state) {
@@ -267,9 +259,9 @@ long pollsWithoutSteps = 0;
 
 long pollsOfAFrameWithoutSteps() {
   setUpHeavy(0);
-  playFrame();
+  oneFrame();
   const long before = fakePolls();
-  playFrame();
+  oneFrame();
   return fakePolls() - before;
 }
 
@@ -298,18 +290,18 @@ void runFrames(benchmark::State& state, Frame frame, bool wholeFrames = false) {
 
 void lightFrame(benchmark::State& state) {
   setUpLight(Clock::scripted);
-  runFrames(state, playFrame, true);
+  runFrames(state, oneFrame, true);
 }
 
 void heavyFrame(benchmark::State& state) {
   setUpHeavy(static_cast<std::int32_t>(state.range(0)));
-  runFrames(state, playFrame, true);
+  runFrames(state, oneFrame, true);
 }
 
 // The loads the game plays, and the stress load, with either clock.
 void playedFrame(benchmark::State& state, void (*setUp)(Clock), Clock clock) {
   setUp(clock);
-  runFrames(state, playFrame, true);
+  runFrames(state, oneFrame, true);
 }
 
 void setUpStress(Clock clock) {
@@ -352,7 +344,7 @@ constexpr int kFingerprintFrames = 2 * kResetFrames + 7;
 
 std::uint64_t fingerprint(void (*setUp)(Clock)) {
   setUp(Clock::scripted);
-  for (int i = 0; i < kFingerprintFrames; ++i) playFrame();
+  for (int i = 0; i < kFingerprintFrames; ++i) oneFrame();
   std::uint64_t h = 1469598103934665603u;
   auto mix = [&h](const void* data, std::size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -498,10 +490,10 @@ struct FrameReads {
 template <typename SetUp>
 FrameReads readsOfOneFrame(SetUp setUp) {
   setUp();
-  playFrame();
+  oneFrame();
   const long polls = fakePolls();
   const long clock = fakeClockReads();
-  playFrame();
+  oneFrame();
   return {fakePolls() - polls, fakeClockReads() - clock};
 }
 
