@@ -655,6 +655,30 @@ void printSummary(const SummaryReporter& r) {
         drawing / 1e3, floorTime / 1e3, drawing / floorTime);
   }
 
+  // The one-page floor is the frame's final picture written once; what a real-clock frame
+  // spends beyond it is its clock readings, the rules' arithmetic and drawing pixels twice.
+  const double page = r.time("floor/onePage");
+  const double reading = r.time("clock/readClock");
+  if (page > 0 && reading > 0) {
+    std::printf(
+        "\nReal-clock frames against the one-page floor (memset of one page, %.1f us), and their "
+        "clock readings at %.1f ns:\n",
+        page / 1e3, reading);
+    std::printf("%-44s %10s %8s %12s %10s\n", "load", "frame (us)", "/ floor", "clock (us)",
+                "rest (us)");
+    for (const PlayedLoad& load : kPlayedLoads) {
+      const std::string name = std::string("frame/") + load.name + "/real";
+      const double t = r.time(name);
+      if (t < 0) continue;
+      const double clock = r.counter(name, "reads") * reading;
+      std::printf("%-44s %10.1f %8.1f %12.1f %10.1f\n", load.label, t / 1e3, t / page, clock / 1e3,
+                  (t - clock - page) / 1e3);
+    }
+    std::printf(
+        "(rest: the rules' arithmetic and the drawing beyond one page; the stress frame's split "
+        "by procedure is above)\n");
+  }
+
   std::printf("\nGrowth: time per enemy between loads\n");
   const int counts[] = {50, 100, 250, 500};
   std::vector<double> perEnemy;
