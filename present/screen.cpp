@@ -131,6 +131,14 @@ constexpr DiscTable kDiscs = makeDiscTable();
 // The blast rings' discs nest, so the rings take the one-write path; should a change of the rule
 // break that, this says so (the drawing itself would fall back and stay right).
 static_assert(kDiscs.nestedDownTo[120] == 0);
+// No disc reaches further than its radius from the centre, which the unclipped path relies on.
+constexpr bool discsWithinRadius() {
+  for (int r = 0; r <= kTableRadius; ++r) {
+    if (kDiscs.rows[r] > r + 1 || kDiscs.halfWidth[r][0] != r) return false;
+  }
+  return true;
+}
+static_assert(discsWithinRadius());
 
 // A drawing coordinate as a pixel: whole numbers, all the game passes, need no rounding call.
 std::int64_t pixelOf(float v) {

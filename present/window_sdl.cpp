@@ -409,6 +409,8 @@ std::uint64_t windowCounter() {
   return clockCount();
 }
 
+// Asked once, at the game clock's first reading (start-up, before the prompt): the counter's
+// 20 ms calibration happens there.
 std::uint64_t windowCounterFrequency() {
   startClock();
   return kClockFrequency;
