@@ -27,9 +27,9 @@ bool useCounter = false;
 CounterScale counterScale{};
 std::uint64_t latest = 0;
 
-std::uint64_t nanosecondsOf(clockid_t id) {
+std::uint64_t monotonicNanoseconds() {
   timespec now{};
-  clock_gettime(id, &now);
+  clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::uint64_t>(now.tv_sec) * kNanosecondsPerSecond +
          static_cast<std::uint64_t>(now.tv_nsec);
 }
@@ -53,19 +53,23 @@ std::string kernelClockSource() {
 }
 
 // A counter reading paired with the raw clock: the counter read on both sides of the clock and
-// taken halfway, so the pair is off by half a clock reading at most.
-void pairedReading(std::uint64_t& ticks, std::uint64_t& nanoseconds) {
+// taken halfway, so the pair is off by half a clock reading at most. False without a raw clock.
+bool pairedReading(std::uint64_t& ticks, std::uint64_t& nanoseconds) {
+  timespec raw{};
   const std::uint64_t before = __rdtsc();
-  nanoseconds = nanosecondsOf(CLOCK_MONOTONIC_RAW);
+  const bool read = clock_gettime(CLOCK_MONOTONIC_RAW, &raw) == 0;
   const std::uint64_t after = __rdtsc();
   ticks = before + (after - before) / 2;
+  nanoseconds = static_cast<std::uint64_t>(raw.tv_sec) * kNanosecondsPerSecond +
+                static_cast<std::uint64_t>(raw.tv_nsec);
+  return read;
 }
 
 bool calibrate(CounterScale& scale) {
   std::uint64_t ticks0, nanoseconds0, ticks1, nanoseconds1;
-  pairedReading(ticks0, nanoseconds0);
+  if (!pairedReading(ticks0, nanoseconds0)) return false;
   do {
-    pairedReading(ticks1, nanoseconds1);
+    if (!pairedReading(ticks1, nanoseconds1) || nanoseconds1 < nanoseconds0) return false;
   } while (nanoseconds1 - nanoseconds0 < kCalibrationNanoseconds);
   return calibrateCounter(ticks0, nanoseconds0, ticks1, nanoseconds1, scale);
 }
@@ -133,5 +137,5 @@ std::uint64_t clockCount() {
   // A plain rdtsc: every reading is fresh, and nothing needs it ordered against the code around.
   if (useCounter) return notBefore(latest, countFromTicks(counterScale, __rdtsc()));
 #endif
-  return notBefore(latest, countFromNanoseconds(nanosecondsOf(CLOCK_MONOTONIC)));
+  return notBefore(latest, countFromNanoseconds(monotonicNanoseconds()));
 }
