@@ -1,5 +1,6 @@
-// Frame-rate benchmark of one edition: the real frame procedures against the fake window at a
-// light, a heavy and growing loads, the memory floor of the heavy frame and the pointer read.
+// Frame-rate benchmark of one edition: the real frame procedures against the fake window, on its
+// scripted clock or the system clock the programs read, at the loads the game plays (light, crowd,
+// hardest), at a stress load and growing ones; the memory floor, the pointer and clock reads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 
 #include <time.h>
 
-#include "clock_count.h"
+#include "clock.h"
 #include "fake_window.h"
 #include "game_state.h"
 #include "geometry.h"
@@ -31,33 +32,41 @@ namespace {
 // The field of every load. The player stays off the window, so readPointer reads (-1, -1): no
 // button can fire a blast, and the player's disc is drawn clipped in the top-left corner. Chows
 // sit still, all far from that corner, so MegaChow never grows and the level never ends. Enemies
-// start at least kClearance pixels from the corner; at the heavy load one step is at most about
+// start at least kClearance pixels from the corner; at the stress load one step is at most about
 // 1.33 pixels an axis (550 px/s x 1/512 s x 124 %), so in kResetFrames frames an enemy closes
 // in by under 120 pixels and never reaches the 16 at which it bites. Every kResetFrames frames
 // the enemies are put back where they started (their step and bite times are kept). A run that
 // still sees MegaChow change is reported as an error, not measured.
 constexpr int kResetFrames = 64;
 constexpr int kClearance = 150;
-constexpr int kBiteReach = 10 + 6;
 constexpr int kChowReach = 10 + 5;
 
-// Fake seconds a frame. Heavy: every enemy is due for a step in every frame (1/512 s x 550 >= 1).
-// Light: about what a frame takes on the machine, so enemies step once in some 70 frames.
+// Scripted seconds a frame. Stress: every enemy is due for a step in every frame (1/512 s x 550
+// >= 1). Light: about what a frame takes on the machine, so enemies step once in some 70 frames.
+// Crowd and hardest: about what their frames take, so the enemies step as their timers fall due.
 constexpr double kHeavyFrame = 1.0 / 512;
 constexpr double kLightFrame = 1.0 / 4096;
-// The clock moves on between the moves and the drawing, as it does in the game: an enemy whose
-// step time equals the drawing time would count as stunned and blink.
-constexpr double kMoveTime = 1.0 / 65536;
+constexpr double kPlayFrame = 1.0 / 16384;
+// The scripted clock also moves on by one count at every reading, as a real clock does: an enemy
+// whose step time equals the drawing time would count as stunned and blink.
+constexpr double kReadStep = 1.0 / kClockFrequency;
 
 // Difficulty 10 at level 50: 500 enemies at speed 5 x 10 + 10 x 50. Ten chows are kept, and
 // MegaChow stays above a tenth of the target so the MegaChow line is printed every frame.
 constexpr std::int32_t kDifficulty = 10;
 constexpr std::uint32_t kHeavyLevel = 50;
-constexpr std::int32_t kHeavySpeed = 5 * kDifficulty + 10 * kHeavyLevel;
 constexpr std::int32_t kHeavyMegaChow = 5000;
 constexpr std::int32_t kHeavyTarget = 10000;
+// Typed difficulty 50 at level 1, as the start screen sets it up: 500 enemies at speed 2510,
+// MegaChow 500 / 500 = 1 (so the line blinks as a warning) and the target 5 x 500 + 2.5 x 500.
+constexpr std::int32_t kHardestDifficulty = 500;
+constexpr std::int32_t kHardestMegaChow = 1;
+constexpr std::int32_t kHardestTarget = 3750;
 constexpr std::int32_t kBlastX = 320;
 constexpr std::int32_t kBlastY = 240;
+// Held through every run: the frames never read it, and should a real-clock stall let an enemy
+// bite, the game-over screen then ends the program instead of waiting for a key.
+constexpr int kHeldKey = 57;
 
 constexpr std::array<Chow, kChowSlots> kChowSpots = {{{200, 60},
                                                       {420, 90},
@@ -70,9 +79,13 @@ constexpr std::array<Chow, kChowSlots> kChowSpots = {{{200, 60},
                                                       {470, 440},
                                                       {620, 460}}};
 
+enum class Clock { scripted, system };
+
 struct Field {
-  double frameStep;
-  bool rings;  // blast rings at their largest in every frame
+  double frameStep;  // scripted seconds a frame
+  bool rings;        // blast rings at their largest in every frame
+  bool allDue;       // every enemy due for a step in every frame
+  bool systemClock;
   std::array<Chow, kEnemySlots> start;
   std::int32_t megaChow;
   std::uint32_t level;
@@ -106,14 +119,26 @@ void restoreEnemies() {
   }
 }
 
-void rememberField(double frameStep, bool rings) {
-  field.frameStep = frameStep;
-  field.rings = rings;
+struct Timing {
+  double frameStep;
+  bool rings;
+  bool allDue;
+  bool staggered;  // step timers spread over one step interval, as play leaves them
+};
+
+void rememberField(Timing timing, Clock clock) {
+  field.frameStep = timing.frameStep;
+  field.rings = timing.rings;
+  field.allDue = timing.allDue;
+  field.systemClock = clock == Clock::system;
   for (std::size_t i = 0; i < kEnemySlots; ++i) {
     field.start[i] = {game.enemies[i].x, game.enemies[i].y};
   }
   field.megaChow = game.megaChow;
   field.level = game.level;
+  if (field.systemClock) fakeUseSystemClock();
+  fakeSetReadStep(kReadStep);
+  fakeKey(kHeldKey, true);
   // As runGame does after the start screen.
   game.workPage = 0;
   setPages(game.workPage, 1 - game.workPage);
@@ -125,23 +150,28 @@ void rememberField(double frameStep, bool rings) {
 #endif
   nextFrameTime = std::floor(fakeNow()) + 1.0;
   frameNumber = 0;
-  // One frame ago, so the first step is as short as every later one.
-  for (Enemy& e : game.enemies) e.stepTime = nextFrameTime - frameStep;
+  const double first = field.systemClock ? fakeNow() : nextFrameTime;
+  const double interval = game.enemySpeed > 0 ? 1.0 / game.enemySpeed : 0.0;
+  for (std::size_t i = 0; i < kEnemySlots; ++i) {
+    // One frame ago, so the first step is as short as every later one; or spread.
+    const double spread = interval * static_cast<double>(i * 37 % kEnemySlots) / kEnemySlots;
+    game.enemies[i].stepTime = first - (timing.staggered ? spread : timing.frameStep);
+  }
 }
 
-void openWindow() {
+void openWindow(std::int32_t difficulty) {
   fakeReset();
   startPlatform();
   openScreen(kScreenWidth, kScreenHeight, kDepth, 2, 0, 0);
   seedRandom(1);
   game = GameState{};
-  game.difficulty = kDifficulty;
+  game.difficulty = difficulty;
   game.chowRate = 10;
 }
 
 // Light: level 1 at difficulty 10 as the start screen sets it up, passed with a scripted Space.
-void setUpLight() {
-  openWindow();
+void setUpLight(Clock clock) {
+  openWindow(kDifficulty);
   fakeSetPollStep(1.0 / 65536);
   const double t = fakeNow();
   fakeAt(t + 1.0 / 256, [] { fakeKey(57, true); });
@@ -154,18 +184,19 @@ void setUpLight() {
     Chow& c = game.chows[static_cast<std::size_t>(i)];
     if (distance(-1, -1, c.x, c.y) <= kChowReach + 4) c = {639 - c.x, 479 - c.y};
   }
-  rememberField(kLightFrame, false);
+  rememberField({kLightFrame, false, false, false}, clock);
 }
 
-// Heavy and growth: the level-50 field with `enemies` enemies, all due for a step every frame.
-void setUpHeavy(std::int32_t enemies) {
-  openWindow();
-  game.level = kHeavyLevel;
-  game.enemySpeed = kHeavySpeed;
+// A level's field with `enemies` enemies at their fixed spots and all ten chows.
+void placeField(std::int32_t difficulty, std::uint32_t level, std::int32_t enemies,
+                std::int32_t megaChow, std::int32_t target) {
+  openWindow(difficulty);
+  game.level = level;
+  game.enemySpeed = 5 * difficulty + 10 * static_cast<std::int32_t>(level);
   game.enemyCount = enemies;
   game.chowCount = kChowSlots;
-  game.megaChow = kHeavyMegaChow;
-  game.megaChowTarget = kHeavyTarget;
+  game.megaChow = megaChow;
+  game.megaChowTarget = target;
   game.blastX = kBlastX;
   game.blastY = kBlastY;
   game.chows = kChowSpots;
@@ -173,30 +204,50 @@ void setUpHeavy(std::int32_t enemies) {
   for (std::size_t i = 0; i < kEnemySlots; ++i) {
     game.enemies[i] = {spots[i].x, spots[i].y, 0.0, 0.0};
   }
-  rememberField(kHeavyFrame, true);
 }
 
-// Starts the next frame's clock; the rings, when asked for, went off at the drawing time.
+// Stress and growth: the level-50 field with `enemies` enemies, all due for a step every frame,
+// and the 13 blast rings in every frame.
+void setUpHeavy(std::int32_t enemies, Clock clock = Clock::scripted) {
+  placeField(kDifficulty, kHeavyLevel, enemies, kHeavyMegaChow, kHeavyTarget);
+  rememberField({kHeavyFrame, true, true, false}, clock);
+}
+
+// Crowd: level 50 at difficulty 10, its enemies stepping as their timers fall due, no rings.
+void setUpCrowd(Clock clock) {
+  placeField(kDifficulty, kHeavyLevel, kEnemySlots, kHeavyMegaChow, kHeavyTarget);
+  rememberField({kPlayFrame, false, false, true}, clock);
+}
+
+// Hardest: typed difficulty 50 at level 1, likewise.
+void setUpHardest(Clock clock) {
+  placeField(kHardestDifficulty, 1, kEnemySlots, kHardestMegaChow, kHardestTarget);
+  rememberField({kPlayFrame, false, false, true}, clock);
+}
+
+// Starts the next frame's clock; the rings, when asked for, went off at the frame's start. With
+// the system clock, the stress load's enemies are made due again, a frame ago.
 void startFrame() {
-  fakeSetTime(nextFrameTime);
-  nextFrameTime += field.frameStep;
-  if (field.rings) game.blastTime = fakeNow() + kMoveTime;
+  if (!field.systemClock) {
+    fakeSetTime(nextFrameTime);
+    nextFrameTime += field.frameStep;
+  }
+  if (field.rings || (field.allDue && field.systemClock)) {
+    const double now = fakeNow();
+    if (field.rings) game.blastTime = now;
+    if (field.allDue && field.systemClock) {
+      for (std::int32_t i = 0; i < game.enemyCount; ++i) {
+        game.enemies[static_cast<std::size_t>(i)].stepTime = now - field.frameStep;
+      }
+    }
+  }
   if (++frameNumber % kResetFrames == 0) restoreEnemies();
 }
 
-// One pass of the frame loop, in the loop's order.
-void playFrame() {
+// One pass of the frame loop, as runGame runs it.
+void oneFrame() {
   startFrame();
-  updateContacts();
-  moveEnemies();
-  fakeAdvance(kMoveTime);
-  clearWorkPage();
-  drawFrame();
-  printFrameRate();  // the palette edition's frame counter, as the loop runs it
-  game.workPage = 1 - game.workPage;
-  setPages(game.workPage, 1 - game.workPage);
-  countFrame();
-  benchmark::DoNotOptimize(keyDown(1));
+  benchmark::DoNotOptimize(playFrame());
 }
 
 bool fieldKept(benchmark::State& state) {
@@ -205,8 +256,23 @@ bool fieldKept(benchmark::State& state) {
   return false;
 }
 
+// The input reads of a frame in which no enemy steps; each stepping enemy adds one.
+long pollsWithoutSteps = 0;
+
+long pollsOfAFrameWithoutSteps() {
+  setUpHeavy(0);
+  oneFrame();
+  const long before = fakePolls();
+  oneFrame();
+  return fakePolls() - before;
+}
+
+// Runs the frames; whole frames also count, per frame, the clock readings and the enemies that
+// stepped.
 template <typename Frame>
-void runFrames(benchmark::State& state, Frame frame) {
+void runFrames(benchmark::State& state, Frame frame, bool wholeFrames = false) {
+  const long polls = fakePolls();
+  const long reads = fakeClockReads();
   try {
     for (auto _ : state) frame();
   } catch (const ProgramEnded&) {
@@ -214,22 +280,37 @@ void runFrames(benchmark::State& state, Frame frame) {
     return;
   }
   if (!fieldKept(state)) return;
-  state.counters["fps"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  const auto frames = static_cast<double>(state.iterations());
+  state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["enemies"] = game.enemyCount;
+  if (wholeFrames) {
+    state.counters["reads"] = static_cast<double>(fakeClockReads() - reads) / frames;
+    state.counters["steppers"] =
+        static_cast<double>(fakePolls() - polls) / frames - static_cast<double>(pollsWithoutSteps);
+  }
 }
 
 void lightFrame(benchmark::State& state) {
-  setUpLight();
-  runFrames(state, playFrame);
+  setUpLight(Clock::scripted);
+  runFrames(state, oneFrame, true);
 }
 
 void heavyFrame(benchmark::State& state) {
   setUpHeavy(static_cast<std::int32_t>(state.range(0)));
-  runFrames(state, playFrame);
+  runFrames(state, oneFrame, true);
 }
 
-// The heavy frame's procedures one at a time, to see where the frame goes.
+// The loads the game plays, and the stress load, with either clock.
+void playedFrame(benchmark::State& state, void (*setUp)(Clock), Clock clock) {
+  setUp(clock);
+  runFrames(state, oneFrame, true);
+}
+
+void setUpStress(Clock clock) {
+  setUpHeavy(kEnemySlots, clock);
+}
+
+// The stress frame's procedures one at a time, to see where the frame goes.
 void heavyContacts(benchmark::State& state) {
   setUpHeavy(kEnemySlots);
   runFrames(state, [] {
@@ -255,16 +336,17 @@ void heavyDraw(benchmark::State& state) {
   setUpHeavy(kEnemySlots);
   runFrames(state, [] {
     startFrame();
-    fakeAdvance(kMoveTime);
     drawFrame();
   });
 }
 
-// A fingerprint of what a fixed run of heavy frames leaves (enemies, MegaChow, both pages), so a
-// faster frame can be shown to draw and move exactly as before.
-std::uint64_t heavyFingerprint() {
-  setUpHeavy(kEnemySlots);
-  for (int i = 0; i < 2 * kResetFrames + 7; ++i) playFrame();
+// A fingerprint of what a fixed run of a load's frames leaves on the scripted clock (enemies,
+// MegaChow, both pages), so a faster frame can be shown to draw and move exactly as before.
+constexpr int kFingerprintFrames = 2 * kResetFrames + 7;
+
+std::uint64_t fingerprint(void (*setUp)(Clock)) {
+  setUp(Clock::scripted);
+  for (int i = 0; i < kFingerprintFrames; ++i) oneFrame();
   std::uint64_t h = 1469598103934665603u;
   auto mix = [&h](const void* data, std::size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -314,7 +396,7 @@ struct FloorCount {
 // charge text is the widest of the four ("CHARGING..."), the frame counter reads 512 (the frames
 // in one fake second).
 FloorCount heavyFloor(std::int32_t enemies) {
-  openWindow();
+  openWindow(kDifficulty);
   FloorCount f{};
   f.page = kPagePixels;
   f.enemies = static_cast<std::size_t>(enemies) * discPixels(6);
@@ -372,8 +454,9 @@ void pointerRead(benchmark::State& state) {
   }
 }
 
-// The SDL window's clock source, which the fake's scripted clock stands in for here: every
-// readClock of the game costs one of these on top of the figures above.
+// --- The clock. ---
+
+// The system call behind the clock of the programs until the time-stamp counter took over.
 void monotonicClock(benchmark::State& state) {
   timespec now{};
   for (auto _ : state) {
@@ -382,10 +465,23 @@ void monotonicClock(benchmark::State& state) {
   }
 }
 
-// The scripted clock the frames above read.
+// The scripted clock the scripted frames read.
 void scriptedClock(benchmark::State& state) {
   fakeReset();
   for (auto _ : state) benchmark::DoNotOptimize(windowCounter());
+}
+
+// The system clock the programs and the real-clock frames read.
+void systemClock(benchmark::State& state) {
+  startClock();
+  for (auto _ : state) benchmark::DoNotOptimize(clockCount());
+}
+
+// A whole readClock of the game on the system clock, conversion to seconds included.
+void gameClock(benchmark::State& state) {
+  fakeReset();
+  fakeUseSystemClock();
+  for (auto _ : state) benchmark::DoNotOptimize(readClock());
 }
 
 // Input reads (windowPoll calls) and clock readings of one frame, the field set up by `setUp`.
@@ -396,11 +492,11 @@ struct FrameReads {
 template <typename SetUp>
 FrameReads readsOfOneFrame(SetUp setUp) {
   setUp();
-  playFrame();
+  oneFrame();
   const long polls = fakePolls();
-  const long clock = clockReadings();
-  playFrame();
-  return {fakePolls() - polls, clockReadings() - clock};
+  const long clock = fakeClockReads();
+  oneFrame();
+  return {fakePolls() - polls, fakeClockReads() - clock};
 }
 
 // --- Summary. ---
@@ -435,8 +531,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         errors_.push_back(name + ": " + run.error_message);
       } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
         medians_[name] = nanoseconds(run);
+        for (const auto& [key, c] : run.counters) counters_[name][key] = c.value;
       } else if (run.run_type == Run::RT_Iteration) {
         samples_[name].push_back(nanoseconds(run));
+        if (medians_.find(name) == medians_.end()) {
+          for (const auto& [key, c] : run.counters) counters_[name][key] = c.value;
+        }
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -453,16 +553,37 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
   }
 
+  // A counter of the benchmark (its median over the repetitions), or -1.
+  double counter(const std::string& name, const std::string& key) const {
+    auto c = counters_.find(name);
+    if (c == counters_.end()) return -1;
+    auto v = c->second.find(key);
+    return v == c->second.end() ? -1 : v->second;
+  }
+
   const std::vector<std::string>& errors() const { return errors_; }
 
  private:
   std::map<std::string, double> medians_;
+  std::map<std::string, std::map<std::string, double>> counters_;
   std::map<std::string, std::vector<double>> samples_;
   std::vector<std::string> errors_;
 };
 
 const char* const kEdition =
     kPaletteEdition ? "palette edition (grazer8)" : "true-colour edition (grazer32)";
+
+struct PlayedLoad {
+  const char* name;
+  const char* label;
+  void (*setUp)(Clock);
+};
+const PlayedLoad kPlayedLoads[] = {
+    {"light", "light: level 1, difficulty 10", setUpLight},
+    {"crowd", "crowd: level 50, difficulty 10, 500 enemies", setUpCrowd},
+    {"hardest", "hardest: level 1, typed difficulty 50", setUpHardest},
+    {"stress", "stress: 500 stepping, 13 rings, HUD", setUpStress},
+};
 
 void printSummary(const SummaryReporter& r) {
   const FloorCount f = heavyFloor(kEnemySlots);
@@ -486,6 +607,26 @@ void printSummary(const SummaryReporter& r) {
       std::printf("%-40s %8d %12s %10s\n", row.label, row.enemies, "n/a", "n/a");
     } else {
       std::printf("%-40s %8d %12.1f %10.0f\n", row.label, row.enemies, t / 1e3, 1e9 / t);
+    }
+  }
+
+  std::printf("\n== Frames the game plays, and the stress frame, %s ==\n", kEdition);
+  std::printf(
+      "Scripted clock: frames start 1/16384 s apart (light 1/4096 s, stress 1/512 s) and each\n"
+      "reading moves it on by 2^-30 s. Real clock: the system clock the programs read, so a\n"
+      "faster frame sees fewer enemies step. Per frame: clock readings, enemies that stepped.\n");
+  std::printf("%-44s %-9s %10s %9s %9s %9s\n", "load", "clock", "frame (us)", "fps", "readings",
+              "steppers");
+  for (const PlayedLoad& load : kPlayedLoads) {
+    for (const char* clock : {"scripted", "real"}) {
+      const std::string name = std::string("frame/") + load.name + "/" + clock;
+      const double t = r.time(name);
+      if (t < 0) {
+        std::printf("%-44s %-9s %10s\n", load.label, clock, "n/a");
+        continue;
+      }
+      std::printf("%-44s %-9s %10.1f %9.0f %9.0f %9.1f\n", load.label, clock, t / 1e3, 1e9 / t,
+                  r.counter(name, "reads"), r.counter(name, "steppers"));
     }
   }
 
@@ -516,6 +657,30 @@ void printSummary(const SummaryReporter& r) {
         drawing / 1e3, floorTime / 1e3, drawing / floorTime);
   }
 
+  // The one-page floor is the frame's final picture written once; what a real-clock frame
+  // spends beyond it is its clock readings, the rules' arithmetic and drawing pixels twice.
+  const double page = r.time("floor/onePage");
+  const double reading = r.time("clock/readClock");
+  if (page > 0 && reading > 0) {
+    std::printf(
+        "\nReal-clock frames against the one-page floor (memset of one page, %.1f us), and their "
+        "clock readings at %.1f ns:\n",
+        page / 1e3, reading);
+    std::printf("%-44s %10s %8s %12s %10s\n", "load", "frame (us)", "/ floor", "clock (us)",
+                "rest (us)");
+    for (const PlayedLoad& load : kPlayedLoads) {
+      const std::string name = std::string("frame/") + load.name + "/real";
+      const double t = r.time(name);
+      if (t < 0) continue;
+      const double clock = r.counter(name, "reads") * reading;
+      std::printf("%-44s %10.1f %8.1f %12.1f %10.1f\n", load.label, t / 1e3, t / page, clock / 1e3,
+                  (t - clock - page) / 1e3);
+    }
+    std::printf(
+        "(rest: the rules' arithmetic and the drawing beyond one page; the stress frame's split "
+        "by procedure is above)\n");
+  }
+
   std::printf("\nGrowth: time per enemy between loads\n");
   const int counts[] = {50, 100, 250, 500};
   std::vector<double> perEnemy;
@@ -536,33 +701,37 @@ void printSummary(const SummaryReporter& r) {
                 worst * 100, worst <= 0.2 ? "" : "  ** over the goal **");
   }
 
-  const FrameReads light = readsOfOneFrame(setUpLight);
+  const FrameReads light = readsOfOneFrame([] { setUpLight(Clock::scripted); });
   const FrameReads heavyReads = readsOfOneFrame([] { setUpHeavy(kEnemySlots); });
   std::printf(
       "\nreadPointer: %.1f ns a call with the pointer off the window, %.1f ns over it "
       "(goal <= 50 ns); a heavy frame makes %ld input reads\n",
       r.time("pointer/readPointer/0"), r.time("pointer/readPointer/1"), heavyReads.polls);
-  const double clockNs = r.time("clock/monotonic") - r.time("clock/scripted");
+  const double clockNs = r.time("clock/readClock") - r.time("clock/scripted");
   std::printf(
-      "A clock reading costs %.1f ns with the SDL window's clock_gettime(CLOCK_MONOTONIC), "
-      "%.1f ns with\nthe scripted clock the frames above read: with the window's clock "
-      "a frame takes longer by\n",
-      r.time("clock/monotonic"), r.time("clock/scripted"));
+      "A clock reading costs %.1f ns on the system clock (readClock %.1f ns; clock_gettime "
+      "%.1f ns), %.1f ns on\nthe scripted clock: with the system clock a frame reads it "
+      "this often and takes longer by about\n",
+      r.time("clock/system"), r.time("clock/readClock"), r.time("clock/monotonic"),
+      r.time("clock/scripted"));
   std::printf("  light: %ld readings, +%.1f us; heavy: %ld readings, +%.1f us", light.clock,
               light.clock * clockNs / 1e3, heavyReads.clock, heavyReads.clock * clockNs / 1e3);
   if (heavy > 0) {
     const double withClock = heavy + heavyReads.clock * clockNs;
     std::printf(" (heavy %.1f us, %.0f fps)", withClock / 1e3, 1e9 / withClock);
   }
-  std::printf("\n");
-  std::printf("\nFingerprint of %d heavy frames: %016llx\n", 2 * kResetFrames + 7,
-              static_cast<unsigned long long>(heavyFingerprint()));
+  std::printf("\n\n");
+  for (const PlayedLoad& load : kPlayedLoads) {
+    std::printf("Fingerprint of %d %s frames: %016llx\n", kFingerprintFrames, load.name,
+                static_cast<unsigned long long>(fingerprint(load.setUp)));
+  }
   for (const std::string& e : r.errors()) std::printf("ERROR %s\n", e.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  pollsWithoutSteps = pollsOfAFrameWithoutSteps();
   // The defaults come first so that flags given on the command line override them; --quick
   // (for ctest) runs everything once, briefly.
   std::vector<char*> args{argv[0]};
@@ -586,6 +755,14 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
 
   benchmark::RegisterBenchmark("frame/light", lightFrame)->Unit(benchmark::kMicrosecond);
+  for (const PlayedLoad& load : kPlayedLoads) {
+    for (const Clock clock : {Clock::scripted, Clock::system}) {
+      const std::string name =
+          std::string("frame/") + load.name + (clock == Clock::scripted ? "/scripted" : "/real");
+      benchmark::RegisterBenchmark(name.c_str(), playedFrame, load.setUp, clock)
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
   benchmark::RegisterBenchmark("frame/enemies", heavyFrame)
       ->Arg(50)
       ->Arg(100)
@@ -602,6 +779,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("pointer/readPointer", pointerRead)->Arg(0)->Arg(1);
   benchmark::RegisterBenchmark("clock/monotonic", monotonicClock);
   benchmark::RegisterBenchmark("clock/scripted", scriptedClock);
+  benchmark::RegisterBenchmark("clock/system", systemClock);
+  benchmark::RegisterBenchmark("clock/readClock", gameClock);
   registerKernelBenchmarks();
 
   SummaryReporter reporter;

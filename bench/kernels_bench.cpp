@@ -1,5 +1,6 @@
 // The drawing kernels of the frame measured alone on a private page, each next to the variants
-// that could replace it: filling the runs of the frame's discs, painting text cells, clearing.
+// that could replace it: filling the runs of the frame's discs (the screen service's own fill,
+// fill.h, against others), painting text cells, clearing.
 #include "kernels_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "edition.h"
+#include "fill.h"
 #include "font.h"
 #include "screen.h"
 
@@ -89,8 +91,8 @@ __attribute__((optimize("no-tree-loop-distribute-patterns"))) void fillLoop(Pixe
   for (std::size_t i = 0; i < n; ++i) p[i] = c;
 }
 
-// How the screen service fills them now: 8-byte stores for 8 to 64 bytes, the last one ending at
-// the run's end; memset, or std::fill_n for a colour whose bytes differ, for the rest.
+// 8-byte stores for 8 to 64 bytes, the last one ending at the run's end; memset, or std::fill_n
+// for a colour whose bytes differ, for the rest.
 inline void fillWords(Pixel* p, std::size_t n, Pixel c) {
   const std::size_t bytes = n * sizeof(Pixel);
   if (bytes > 64 || bytes < 8) {
@@ -105,34 +107,6 @@ inline void fillWords(Pixel* p, std::size_t n, Pixel c) {
   auto* b = reinterpret_cast<unsigned char*>(p);
   for (std::size_t at = 0; at + 8 < bytes; at += 8) std::memcpy(b + at, &pattern, 8);
   std::memcpy(b + bytes - 8, &pattern, 8);
-}
-
-// Overlapping stores: two of the widest size that fits, or 16-byte stores of which the last one
-// ends at the run's end; memset takes the long byte runs, where it is fastest.
-inline void fillOverlapping(Pixel* p, std::size_t n, Pixel c) {
-  const std::size_t bytes = n * sizeof(Pixel);
-  if (sizeof(Pixel) == 1 && bytes >= 256) {
-    std::memset(p, static_cast<int>(c), bytes);
-    return;
-  }
-  unsigned char pattern[16];
-  for (std::size_t i = 0; i < 16; i += sizeof(Pixel)) std::memcpy(pattern + i, &c, sizeof(Pixel));
-  auto* b = reinterpret_cast<unsigned char*>(p);
-  if (bytes >= 16) {
-    for (std::size_t i = 0; i + 16 < bytes; i += 16) std::memcpy(b + i, pattern, 16);
-    std::memcpy(b + bytes - 16, pattern, 16);
-  } else if (bytes >= 8) {
-    std::memcpy(b, pattern, 8);
-    std::memcpy(b + bytes - 8, pattern, 8);
-  } else if (bytes >= 4) {
-    std::memcpy(b, pattern, 4);
-    std::memcpy(b + bytes - 4, pattern, 4);
-  } else if (bytes >= 2) {
-    std::memcpy(b, pattern, 2);
-    std::memcpy(b + bytes - 2, pattern, 2);
-  } else {
-    b[0] = pattern[0];
-  }
 }
 
 using FillRun = void (*)(Pixel*, std::size_t, Pixel);
@@ -260,7 +234,7 @@ void registerKernelBenchmarks() {
                             {"memset", discs<fillMemset>},
                             {"loop", discs<fillLoop>},
                             {"words", discs<fillWords>},
-                            {"overlapping", discs<fillOverlapping>}};
+                            {"service", discs<fillPixels>}};
   for (const Method& m : methods) {
     if (!kPaletteEdition && std::string_view(m.name) == "memset") continue;
     benchmark::RegisterBenchmark((std::string("kernel/enemyDiscs/") + m.name).c_str(),

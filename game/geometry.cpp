@@ -1,7 +1,6 @@
 // distance, touches and bearing: the field's integer geometry.
 #include "geometry.h"
 
-#include <array>
 #include <cmath>
 
 #include "numeric.h"
@@ -18,11 +17,6 @@ std::int32_t distance(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
   return d > 2147483647u ? 2147483647 : static_cast<std::int32_t>(d);
 }
 
-bool touches(std::int32_t x1, std::int32_t y1, std::int32_t r1, std::int32_t x2, std::int32_t y2,
-             std::int32_t r2) {
-  return distance(x1, y1, x2, y2) <= wrapAdd(r1, r2);
-}
-
 std::int32_t bearing(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
   const std::int32_t dx = wrapSub(x1, x2);
   const std::int32_t dy = wrapSub(y1, y2);
@@ -34,35 +28,12 @@ std::int32_t bearing(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int
   return a;
 }
 
-namespace {
+HeadingTable headingTable{};
 
-// The headings bearing returns and the pursuit draws are 0 to 360: their cosines and sines are
-// computed once, with the same functions, on the game's thread after the arithmetic is set up.
-struct HeadingTable {
-  std::array<long double, 361> cos;
-  std::array<long double, 361> sin;
-};
-
-const HeadingTable& headings() {
-  static const HeadingTable table = [] {
-    HeadingTable t;
-    for (int h = 0; h <= 360; ++h) {
-      t.cos[static_cast<std::size_t>(h)] = std::cos(h * kDegreesToRadians);
-      t.sin[static_cast<std::size_t>(h)] = std::sin(h * kDegreesToRadians);
-    }
-    return t;
-  }();
-  return table;
-}
-
-}  // namespace
-
-long double headingCos(std::int32_t h) {
-  if (h < 0 || h > 360) return std::cos(h * kDegreesToRadians);
-  return headings().cos[static_cast<std::size_t>(h)];
-}
-
-long double headingSin(std::int32_t h) {
-  if (h < 0 || h > 360) return std::sin(h * kDegreesToRadians);
-  return headings().sin[static_cast<std::size_t>(h)];
+void fillHeadingTable() {
+  for (int h = 0; h <= 360; ++h) {
+    headingTable.cos[h] = std::cos(h * kDegreesToRadians);
+    headingTable.sin[h] = std::sin(h * kDegreesToRadians);
+  }
+  headingTable.ready = true;
 }

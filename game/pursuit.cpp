@@ -10,9 +10,11 @@
 
 namespace {
 
-// Moves one axis by a step of random length factor 75-124 %, rounded to even.
-std::int32_t stepAxis(std::int32_t v, long double direction, long double dt) {
-  const long double f = floorToInt32(randomNumber(1) * 50.0L) + 75;
+// Moves one axis by a step of random length factor 75-124 %, rounded to even. Inlined, so the
+// long doubles stay on the x87 stack instead of passing through memory as arguments.
+[[gnu::always_inline]] inline std::int32_t stepAxis(std::int32_t v, long double direction,
+                                                    long double dt) {
+  const long double f = randomFloor(50) + 75;
   return roundEvenToInt32(v + f * (direction * game.enemySpeed * dt) / 100.0L);
 }
 
@@ -41,10 +43,10 @@ void moveEnemies() {
     readPointer(px, py, wheel, buttons);
     const std::int32_t d = distance(e.x, e.y, px, py);
     const std::int32_t k = d / 25 + 10;
-    const bool wanders = floorToInt32(randomNumber(1) * k) != 0 && d >= 150;
+    const bool wanders = randomFloor(k) != 0 && d >= 150;
     std::int32_t heading;
     if (wanders) {
-      heading = floorToInt32(randomNumber(1) * 360.0L);
+      heading = randomFloor(360);
     } else if (nearest != nullptr && distance(nearest->x, nearest->y, e.x, e.y) > best) {
       heading = bearing(e.x, e.y, nearest->x, nearest->y);
     } else {

@@ -18,6 +18,9 @@ std::int32_t difficultyFromNumber(double typed) {
   return static_cast<std::int32_t>(tenfold);
 }
 
+namespace {
+
+// The palette edition's frame counter: the "FPS: " line before the flip and the count after it.
 void countFrame() {
 #if GRAZER_DEPTH == 8
   ++game.fpsFrames;
@@ -36,6 +39,20 @@ void printFrameRate() {
 #endif
 }
 
+}  // namespace
+
+bool playFrame() {
+  updateContacts();
+  moveEnemies();
+  clearWorkPage();
+  drawFrame();
+  printFrameRate();
+  game.workPage = 1 - game.workPage;
+  setPages(game.workPage, 1 - game.workPage);
+  countFrame();
+  return keyDown(1) != 0;
+}
+
 void runGame() {
   startPlatform();
   openScreen(640, 480, kDepth, 2, 0, 0);
@@ -52,16 +69,7 @@ void runGame() {
 #if GRAZER_DEPTH == 8
   game.fpsWindowStart = readClock();
 #endif
-  for (;;) {
-    updateContacts();
-    moveEnemies();
-    clearWorkPage();
-    drawFrame();
-    printFrameRate();
-    game.workPage = 1 - game.workPage;
-    setPages(game.workPage, 1 - game.workPage);
-    countFrame();
-    if (keyDown(1) != 0) break;
+  while (!playFrame()) {
   }
   endProgram(0);
 }

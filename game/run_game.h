@@ -4,7 +4,6 @@
 
 [[noreturn]] void runGame();
 
-// The palette edition's frame counter, as each frame of the loop runs it: the "FPS: " line
-// before the flip and the count after it. Nothing in the true-colour edition.
-void printFrameRate();
-void countFrame();
+// One pass of the frame loop: the rules, the drawing, the palette edition's frame counter and the
+// flip. True when Escape is down at its end. Called by runGame, the frame bench and the soak.
+bool playFrame();

@@ -8,10 +8,10 @@
 namespace {
 
 std::int32_t randomX() {
-  return floorToInt32(randomNumber(1) * 640.0L);
+  return randomFloor(640);
 }
 std::int32_t randomY() {
-  return floorToInt32(randomNumber(1) * 480.0L);
+  return randomFloor(480);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "geometry.h"
+#include "numeric.h"
 
 namespace {
 
@@ -40,6 +41,33 @@ TEST(Touches, BoundariesOfTheRoundedDistance) {
         << c.dx << "," << c.dy << " radii " << c.r1 << "+" << c.r2;
     EXPECT_EQ(touches(320 + c.dy, 240 - c.dx, c.r2, 320, 240, c.r1), c.touching)
         << c.dx << "," << c.dy << " turned and swapped";
+  }
+}
+
+// Contact is tested without the square root: against distance itself at every offset on the
+// field, for each reach the rules use and the edges of the range.
+TEST(Touches, IsTheRoundedDistanceAtEveryOffset) {
+  struct Radii {
+    std::int32_t r1, r2;
+  } const radii[] = {{10, 5}, {10, 6}, {6, 120}, {0, 0}, {-1, 0}, {-5, -7}};
+  for (const auto& r : radii) {
+    for (int dx = -640; dx <= 640; ++dx) {
+      for (int dy = -480; dy <= 480; ++dy) {
+        ASSERT_EQ(touches(320, 240, r.r1, 320 + dx, 240 + dy, r.r2),
+                  distance(320, 240, 320 + dx, 240 + dy) <= r.r1 + r.r2)
+            << dx << "," << dy << " radii " << r.r1 << "+" << r.r2;
+      }
+    }
+  }
+  const std::int32_t far[] = {kMin, kMin + 1, -1, 0, 1, kMax - 1, kMax};
+  const Radii edges[] = {{kMax, 0}, {kMax - 1, 0}, {kMax, kMax}, {kMin, 0}, {kMin, kMin}, {0, 0}};
+  for (const auto& r : edges) {
+    for (const auto x : far) {
+      for (const auto y : far) {
+        EXPECT_EQ(touches(0, 0, r.r1, x, y, r.r2), distance(0, 0, x, y) <= wrapAdd(r.r1, r.r2))
+            << x << "," << y << " radii " << r.r1 << "+" << r.r2;
+      }
+    }
   }
 }
 

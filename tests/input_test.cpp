@@ -14,8 +14,9 @@
 
 #include "fake_window.h"
 #include "input.h"
-#include "window_state.h"
+#include "numeric.h"
 #include "screen.h"
+#include "window_state.h"
 
 namespace {
 
@@ -248,6 +249,45 @@ TEST(Random, DrawsAreWholeStepsOfOneIn32768BelowOne) {
   for (const int n : bins) {
     EXPECT_GT(n, kDraws / 16 * 9 / 10);
     EXPECT_LT(n, kDraws / 16 * 11 / 10);
+  }
+}
+
+// The whole numbers the rules draw, floor(r x m), done in integers: against the x87 floor of the
+// product as the rules wrote it, for every value the generator returns and every multiplier the
+// rules use (d / 25 + 10 for every distance on the field, 50, 360, 640, 480) and a few beyond.
+TEST(Random, IntegerFloorsOfDrawsAreTheX87Floors) {
+  startPlatform();
+  std::vector<std::int32_t> multipliers = {50,
+                                           360,
+                                           640,
+                                           480,
+                                           0,
+                                           1,
+                                           -1,
+                                           -360,
+                                           32768,
+                                           65535,
+                                           std::numeric_limits<std::int32_t>::max(),
+                                           std::numeric_limits<std::int32_t>::min()};
+  for (std::int32_t d = 0; d <= 800; d += 25) multipliers.push_back(d / 25 + 10);
+  for (int k = 0; k < 32768; ++k) {
+    const double r = k / 32768.0;
+    for (const std::int32_t m : multipliers) {
+      const long double x87 = std::floor(static_cast<long double>(r) * m);
+      ASSERT_EQ(floorOfDraw(k, m), static_cast<std::int64_t>(x87)) << k << " x " << m;
+    }
+  }
+}
+
+TEST(Random, RandomFloorDrawsAsRandomNumberDoes) {
+  seedRandom(3);
+  const std::vector<double> plain = draws(4000);
+  seedRandom(3);
+  const std::int32_t multipliers[] = {50, 360, 17, 640};
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    const std::int32_t m = multipliers[i % 4];
+    ASSERT_EQ(randomFloor(m), static_cast<std::int32_t>(std::floor(plain[i] * m))) << i;
+    ASSERT_EQ(randomNumber(0), plain[i]) << "the draw is kept as the last value";
   }
 }
 

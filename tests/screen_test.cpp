@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "fake_window.h"
+#include "window_state.h"
 #include "screen.h"
 
 namespace {
@@ -72,6 +74,103 @@ TEST_F(ScreenTest, DiscRunsFollowTheRule) {
     EXPECT_EQ(reach(320, 240, c.radius, 9), c.reach) << "radius " << c.radius;
     EXPECT_EQ(countColour(9), c.pixels) << "radius " << c.radius;
     EXPECT_EQ(reach(320, 480 - 240, c.radius, 9), c.reach);  // symmetric below
+  }
+}
+
+// The disc rule as written, step by step, each row filled as often as the rule fills it, on a
+// page of the test's own, clipped run by run.
+std::vector<Pixel> ruleDisc(std::int64_t cx, std::int64_t cy, std::int64_t r, Pixel colour) {
+  std::vector<Pixel> page(kPagePixels, 0);
+  auto fillRow = [&](std::int64_t y, std::int64_t a, std::int64_t b) {
+    if (y < 0 || y >= kScreenHeight) return;
+    for (std::int64_t x = std::max<std::int64_t>(a, 0); x <= std::min<std::int64_t>(b, 639); ++x)
+      page[static_cast<std::size_t>(y * kScreenWidth + x)] = colour;
+  };
+  std::int64_t left = cx - r, right = cx + r;
+  fillRow(cy, left, right);
+  if (r == 0) return page;
+  std::int64_t up = cy, down = cy, sum = 0, step = 2 * r * r, slope = 2 * r * r * r;
+  std::int64_t error = r * r * r, n = r;
+  while (n > 0) {
+    bool skip = false;
+    if (error > 0) {
+      ++down;
+      --up;
+      sum += step;
+      error -= sum;
+      skip = error > 0;
+    }
+    if (!skip) {
+      ++left;
+      --right;
+      --n;
+      slope -= step;
+      error += slope;
+    }
+    fillRow(down, left, right);
+    fillRow(up, left, right);
+  }
+  return page;
+}
+
+std::vector<Pixel> workPageCopy() {
+  const Pixel* p = pageBuffer(workPageIndex());
+  return std::vector<Pixel>(p, p + kPagePixels);
+}
+
+// Discs come from a table of the rule's runs up to radius 127, and from the rule itself beyond:
+// both against the rule as written, whole and cut at every edge.
+TEST_F(ScreenTest, DiscsAreTheRuleAtEveryRadiusWholeAndClipped) {
+  const int centres[][2] = {{320, 240}, {0, 0},     {-1, -1},    {639, 479}, {5, 470},
+                            {630, 3},   {320, -60}, {-100, 240}, {700, 200}};
+  std::vector<int> radii;
+  for (int r = 0; r <= 127; ++r) radii.push_back(r);
+  radii.insert(radii.end(), {128, 200, 333});
+  for (const auto& c : centres) {
+    for (const int r : radii) {
+      clearWorkPage();
+      fillCircle(static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(r), 9);
+      ASSERT_TRUE(workPageCopy() == ruleDisc(c[0], c[1], r, 9))
+          << "centre " << c[0] << "," << c[1] << " radius " << r;
+    }
+  }
+}
+
+// The blast rings drawn at once against the same discs drawn one by one, over a field that is
+// not blank, at centres whole and clipped and at every age of the rings; and discs that do not
+// nest (growing, equal, beyond the table, negative, not whole), which are drawn one by one.
+TEST_F(ScreenTest, NestedDiscsPaintWhatTheDiscsOneByOneDo) {
+  auto ringColour = [](int r) { return kPaletteEdition ? 40 : 0xFF0000 + (240 - 2 * r) * 256; };
+  std::vector<std::vector<NestedDisc>> sets;
+  for (const int limit : {0, 10, 60, 110, 120}) {
+    std::vector<NestedDisc> rings;
+    for (int r = 120; r >= limit; r -= 10) rings.push_back({static_cast<float>(r), ringColour(r)});
+    sets.push_back(rings);
+  }
+  sets.push_back({{120, 40}, {110, 41}, {100, 41}, {90, 40}, {5, 7}});
+  sets.push_back({{50, 1}, {80, 2}});
+  sets.push_back({{60, 1}, {60, 2}, {0, 3}});
+  sets.push_back({{300, 1}, {100, 2}});
+  sets.push_back({{30, 1}, {-3, 2}, {10, 3}});
+  sets.push_back({{20.5f, 1}, {10.4f, 2}});
+  sets.push_back({});
+  const float centres[][2] = {{320, 240}, {0, 0}, {-1, -1}, {639, 479}, {100, 470}, {700, 100}};
+  for (const auto& c : centres) {
+    for (const auto& set : sets) {
+      auto field = [] {
+        clearWorkPage();
+        fillBox(0, 0, 639, 479, 3);
+        for (int i = 0; i < 40; ++i) fillCircle(i * 16.0f, i * 12.0f, 6, 5);
+      };
+      field();
+      fillNestedDiscs(c[0], c[1], set);
+      const std::vector<Pixel> together = workPageCopy();
+      field();
+      for (const NestedDisc& d : set) fillCircle(c[0], c[1], d.radius, d.colour);
+      ASSERT_TRUE(together == workPageCopy())
+          << "centre " << c[0] << "," << c[1] << ", " << set.size() << " discs, first radius "
+          << (set.empty() ? -1 : set[0].radius);
+    }
   }
 }
 

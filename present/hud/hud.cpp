@@ -42,10 +42,13 @@ void drawRings() {
   const long double elapsed = sinceBlast();
   if (!(elapsed < 2.2L / game.difficulty)) return;
   const std::int32_t limit = roundEvenToInt32(elapsed / (22.0L / game.difficulty) * 1200.0L);
+  NestedDisc rings[13];
+  std::size_t count = 0;
   for (std::int32_t r = 120; r >= limit && r >= 0; r -= 10) {
-    fillCircle(static_cast<float>(game.blastX), static_cast<float>(game.blastY),
-               static_cast<float>(r), ringColour(r));
+    rings[count++] = {static_cast<float>(r), ringColour(r)};
   }
+  fillNestedDiscs(static_cast<float>(game.blastX), static_cast<float>(game.blastY),
+                  std::span(rings, count));
 }
 
 // The label's colour is whatever the last frame left; the charge display sets its own.

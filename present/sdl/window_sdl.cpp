@@ -3,7 +3,6 @@
 #include "window_sdl.h"
 
 #include <SDL.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "clock.h"
 #include "edition.h"
 #include "pacing.h"
 #include "scaling.h"
@@ -427,18 +427,18 @@ bool windowOpen(int) {
 void windowPoll() {}
 
 std::uint64_t windowCounter() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
-         static_cast<std::uint64_t>(now.tv_nsec);
+  return clockCount();
 }
 
+// Asked once, at the game clock's first reading (start-up, before the prompt): the counter's
+// 20 ms calibration happens there.
 std::uint64_t windowCounterFrequency() {
-  return 1000000000u;
+  startClock();
+  return kClockFrequency;
 }
 
 std::uint64_t windowMilliseconds() {
-  return windowCounter() / 1000000u;
+  return clockCount() / (kClockFrequency / 1024) * 1000 / 1024;
 }
 
 void windowPause(double seconds) {

@@ -1,5 +1,4 @@
 // The game clock and the random generator: every time and every chance of the game.
-#include <cmath>
 #include <cstdint>
 
 #include "input.h"
@@ -10,6 +9,7 @@ namespace {
 
 bool clockChosen = false;
 bool useCounter = false;
+bool periodIsPowerOfTwo = false;
 double counterPeriod = 0.0;
 
 // A 15-bit linear congruential generator (the classic constants); one seed, one sequence.
@@ -28,8 +28,12 @@ double readClock() {
     const std::uint64_t frequency = windowCounterFrequency();
     useCounter = frequency != 0;
     if (useCounter) counterPeriod = static_cast<double>(1.0L / static_cast<long double>(frequency));
+    periodIsPowerOfTwo = useCounter && (frequency & (frequency - 1)) == 0;
     clockChosen = true;
   }
+  // Times a power of two the product is exact, so the one rounding is that of the count to a
+  // double: the same result as in long double, without the 80-bit round trip.
+  if (periodIsPowerOfTwo) return static_cast<double>(windowCounter()) * counterPeriod;
   if (useCounter) {
     return static_cast<double>(static_cast<long double>(windowCounter()) * counterPeriod);
   }
@@ -42,7 +46,15 @@ void seedRandom(double seed) {
   nextRandomInteger();
 }
 
+constexpr double kDrawStep = 0x1p-15;  // k / 32768 is exact: a multiplication, no library call
+
 double randomNumber(std::int32_t n) {
-  if (n != 0) lastRandom = std::ldexp(static_cast<double>(nextRandomInteger()), -15);
+  if (n != 0) lastRandom = static_cast<double>(nextRandomInteger()) * kDrawStep;
   return lastRandom;
+}
+
+std::int32_t randomFloor(std::int32_t multiplier) {
+  const int k = nextRandomInteger();
+  lastRandom = static_cast<double>(k) * kDrawStep;
+  return floorOfDraw(k, multiplier);
 }

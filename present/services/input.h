@@ -29,5 +29,8 @@ double textToNumber(std::string_view text);
 double readClock();
 void seedRandom(double seed);
 double randomNumber(std::int32_t n);
+// A fresh draw r, as randomNumber(1) makes it, rounded down times the multiplier:
+// floor(r x multiplier), the whole numbers the rules draw.
+std::int32_t randomFloor(std::int32_t multiplier);
 
 [[noreturn]] void endProgram(std::int32_t status);

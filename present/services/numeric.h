@@ -62,6 +62,12 @@ inline std::int32_t roundAwayToInt32(long double v) {
   return saturateToInt32(std::round(v));
 }
 
+// floor(k / 32768 x multiplier) for a random draw k / 32768 (k from 0 to 32767): the product is
+// exact in long double (15 + 31 bits), so its floor is the arithmetic shift of the integer one.
+inline std::int32_t floorOfDraw(int k, std::int32_t multiplier) {
+  return static_cast<std::int32_t>(static_cast<std::int64_t>(k) * multiplier >> 15);
+}
+
 // Truncated towards zero.
 inline std::int32_t truncToInt32(long double v) {
   return saturateToInt32(std::trunc(v));

@@ -2,7 +2,9 @@
 // text in 80 x 60 cells of the 8 x 8 font, filled discs and boxes, all clipped to the page.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "edition.h"
@@ -18,6 +20,14 @@ void moveCursor(int row, int column);
 void printText(std::string_view text, bool lineBreak);
 void printNumber(std::int32_t value, bool lineBreak);
 void fillCircle(float x, float y, float radius, std::int32_t colour);
+// Discs of one centre, each drawn over the ones before it: the pixels fillCircle gives for each
+// in turn, but each written once where every disc lies inside the one before (the blast rings).
+struct NestedDisc {
+  float radius;
+  std::int32_t colour;
+};
+inline constexpr std::size_t kMostNestedDiscs = 16;
+void fillNestedDiscs(float x, float y, std::span<const NestedDisc> discs);
 void fillBox(float x1, float y1, float x2, float y2, std::int32_t colour);
 
 // For the drawing tests and the line editor: where the text cursor stands (row, column from 1),

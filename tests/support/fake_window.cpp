@@ -6,16 +6,20 @@
 #include <utility>
 #include <vector>
 
+#include "clock.h"
 #include "run_game.h"
 #include "window.h"
 
 namespace {
 
-constexpr double kFrequency = 1 << 30;  // a power of two, so dyadic times read back exactly
+constexpr double kFrequency = kClockFrequency;  // a power of two: dyadic times read back exactly
 
 double now = 1000.0;
 double pollStep = 0.0;
+double readStep = 0.0;
+bool systemClock = false;
 long polls = 0;
+long clockReads = 0;
 bool active = true;
 bool inside = false;
 int pointerX = 0, pointerY = 0;
@@ -32,7 +36,10 @@ void publishPointer() {
 void fakeReset(double start) {
   now = start;
   pollStep = 0.0;
+  readStep = 0.0;
+  systemClock = false;
   polls = 0;
+  clockReads = 0;
   active = true;
   inside = false;
   pointerX = pointerY = 0;
@@ -44,6 +51,7 @@ void fakeReset(double start) {
 }
 
 double fakeNow() {
+  if (systemClock) return static_cast<double>(clockCount()) / static_cast<double>(kClockFrequency);
   return now;
 }
 void fakeSetTime(double seconds) {
@@ -54,6 +62,16 @@ void fakeAdvance(double seconds) {
 }
 void fakeSetPollStep(double seconds) {
   pollStep = seconds;
+}
+void fakeSetReadStep(double seconds) {
+  readStep = seconds;
+}
+void fakeUseSystemClock() {
+  startClock();
+  systemClock = true;
+}
+long fakeClockReads() {
+  return clockReads;
 }
 
 void fakePointer(int x, int y) {
@@ -125,6 +143,10 @@ void windowPoll() {
 }
 
 std::uint64_t windowCounter() {
+  ++clockReads;
+  // The system clock counts at the scripted one's frequency, so either reads through one period.
+  if (systemClock) return clockCount();
+  now += readStep;
   return static_cast<std::uint64_t>(std::llround(now * kFrequency));
 }
 std::uint64_t windowCounterFrequency() {

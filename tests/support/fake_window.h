@@ -22,6 +22,13 @@ void fakeSetTime(double seconds);
 void fakeAdvance(double seconds);
 // The clock moves on by this much at every input read and wait, so scripted waits progress.
 void fakeSetPollStep(double seconds);
+// The clock moves on by this much at every reading of it, as a real clock does between readings.
+void fakeSetReadStep(double seconds);
+// From now until the next reset the game reads the system clock (clock.h) instead of the
+// scripted one; fakeNow tells its time then, and fakeSetTime and fakeAdvance do nothing.
+void fakeUseSystemClock();
+// The game's clock readings since the reset.
+long fakeClockReads();
 
 void fakePointer(int x, int y);  // inside the drawing area
 void fakePointerOutside();

@@ -18,6 +18,7 @@
 #include "hud.h"
 #include "input.h"
 #include "rules.h"
+#include "run_game.h"
 #include "screen.h"
 
 namespace soak {
@@ -101,31 +102,17 @@ class HeavyLoad {
     const double blastBefore = game.blastTime;
     for (std::size_t i = 0; i < stepTimes_.size(); ++i) stepTimes_[i] = game.enemies[i].stepTime;
 
-    updateContacts();
+    playFrame();
     if (game.blastTime != blastBefore) ++counts_.blasts;
-    moveEnemies();
+    // A step leaves the step time at the frame's clock; a blast's stun puts it in the future.
     for (std::size_t i = 0; i < stepTimes_.size(); ++i) {
-      counts_.steps += game.enemies[i].stepTime != stepTimes_[i];
+      const double t = game.enemies[i].stepTime;
+      counts_.steps += t != stepTimes_[i] && t <= now;
     }
-    clearWorkPage();
-    drawFrame();
-    if (fakeNow() - game.blastTime < 2.2 / game.difficulty) ++counts_.ringFrames;
-#if GRAZER_DEPTH == 8
-    moveCursor(3, 1);
-    printText("FPS: " + std::to_string(game.fpsShown), true);
-    if (++game.fpsFrames == 64) {
-      game.fpsShown = game.fpsFrames;
-      game.fpsFrames = 0;
-    }
-#endif
-    game.workPage = 1 - game.workPage;
-    setPages(game.workPage, 1 - game.workPage);
-    keyDown(1);
+    if (now - game.blastTime < 2.2 / game.difficulty) ++counts_.ringFrames;
   }
 
-  const Counts& counts() const {
-    return counts_;
-  }
+  const Counts& counts() const { return counts_; }
 
  private:
   // A slow figure over the whole field; in every 1024 frames it leaves the window for 40,

@@ -1,0 +1,127 @@
+// The system clock behind the game clock: which source it picks, the counter's calibration from
+// injected readings, the fallback's conversion, the clamp, and the clock of this machine.
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "clock.h"
+
+namespace {
+
+constexpr std::uint64_t kGiga = 1000000000u;
+
+TEST(SystemClock, TheCounterOnlyWhereItIsInvariantAndTheKernelsSource) {
+  struct Case {
+    bool invariant;
+    const char* source;
+    bool usable;
+  } const cases[] = {
+      {true, "tsc\n", true},   {true, "tsc", true},        {false, "tsc\n", false},
+      {true, "hpet\n", false}, {true, "acpi_pm\n", false}, {true, "kvm-clock\n", false},
+      {true, "", false},       {true, "tsc2\n", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(counterIsUsable(c.invariant, c.source), c.usable) << c.invariant << " " << c.source;
+  }
+}
+
+// A counter of an exact frequency, calibrated over 20 ms at some boot-time offset, must then read
+// the raw clock's time (in counts) to within a few counts, and keep its rate for days.
+TEST(SystemClock, CalibrationReadsTheRawClockAndKeepsItsRate) {
+  struct Case {
+    std::uint64_t hertz;
+    std::uint64_t ticksAtBoot;  // counter value when the raw clock read 0 (a VM may start high)
+    std::uint64_t uptime;       // raw nanoseconds at the calibration's start
+  } const cases[] = {
+      {2400000000u, 0, 600 * kGiga},
+      {2994373000u, 7000000000000u, 5 * kGiga},
+      {3700000000u, 123456789u, 86400 * kGiga},
+      {100000000u, 0, 1 * kGiga},
+      {1000000000u, 1u << 20, 40 * kGiga},
+  };
+  for (const auto& c : cases) {
+    auto ticksAt = [&c](std::uint64_t ns) {
+      return c.ticksAtBoot +
+             static_cast<std::uint64_t>(static_cast<unsigned __int128>(ns) * c.hertz / kGiga);
+    };
+    const std::uint64_t ns0 = c.uptime;
+    const std::uint64_t ns1 = c.uptime + 20000000u;
+    CounterScale scale{};
+    ASSERT_TRUE(calibrateCounter(ticksAt(ns0), ns0, ticksAt(ns1), ns1, scale)) << c.hertz;
+    // The injected ticks are exact, so the rate is; what is left is the multiplier's rounding
+    // (under 1 part in 2^31), which grows with the time since, and a count or two of rounding.
+    // At the calibration and one second, one hour and thirty days later:
+    for (const std::uint64_t later : {std::uint64_t{0}, kGiga, 3600 * kGiga, 2592000 * kGiga}) {
+      const std::uint64_t ns = ns1 + later;
+      const double expected = static_cast<double>(countFromNanoseconds(ns));
+      const double got = static_cast<double>(countFromTicks(scale, ticksAt(ns)));
+      const double countsPerTick = static_cast<double>(kClockFrequency) / c.hertz;
+      const double allowed = 2 + 2 * countsPerTick + static_cast<double>(later) * 1.1e-9 * 0.6;
+      EXPECT_LE(std::fabs(got - expected), allowed)
+          << c.hertz << " Hz, " << later / kGiga << " s after the calibration";
+    }
+  }
+}
+
+TEST(SystemClock, CalibrationRefusesReadingsWithoutARate) {
+  CounterScale scale{};
+  EXPECT_FALSE(calibrateCounter(1000, 5 * kGiga, 1000, 5 * kGiga + 20000000u, scale));
+  EXPECT_FALSE(calibrateCounter(2000, 5 * kGiga, 1000, 5 * kGiga + 20000000u, scale));
+  EXPECT_FALSE(calibrateCounter(1000, 5 * kGiga, 2000, 5 * kGiga, scale));
+  // A counter so slow that one tick would be more than 2^32 counts.
+  EXPECT_FALSE(calibrateCounter(0, 0, 1, 20 * kGiga, scale));
+  // 1 GHz: 2^30 / 10^9 counts a tick, times 2^32, rounded; the second pair reads as itself.
+  ASSERT_TRUE(calibrateCounter(0, 0, 20000000u, 20000000u, scale));
+  EXPECT_EQ(scale.multiplier, 4611686018u);
+  EXPECT_EQ(countFromTicks(scale, 20000000u), countFromNanoseconds(20000000u));
+}
+
+// The fallback's nanoseconds become counts of 2^-30 s, rounded down.
+TEST(SystemClock, NanosecondsBecomeCounts) {
+  struct Case {
+    std::uint64_t nanoseconds, counts;
+  } const cases[] = {
+      {0, 0},
+      {kGiga, kClockFrequency},
+      {kGiga + kGiga / 2, kClockFrequency + kClockFrequency / 2},
+      {1, 1},
+      {999999999u, kClockFrequency - 2},
+      {31 * kGiga + 250000000u, 31 * kClockFrequency + kClockFrequency / 4},
+      {kGiga * 100 * 365 * 86400, kClockFrequency * 100 * 365 * 86400},
+  };
+  for (const auto& c : cases) EXPECT_EQ(countFromNanoseconds(c.nanoseconds), c.counts);
+}
+
+TEST(SystemClock, AReadingNeverGoesBack) {
+  struct Step {
+    std::uint64_t reading, read;
+  } const steps[] = {{100, 100}, {250, 250}, {240, 250},   {0, 250},
+                     {250, 250}, {251, 251}, {1000, 1000}, {999, 1000}};
+  std::uint64_t latest = 0;
+  for (const auto& s : steps) EXPECT_EQ(notBefore(latest, s.reading), s.read) << s.reading;
+}
+
+// On this machine, whichever source it chose: the readings count from the system's start, as the
+// clock it follows does (CLOCK_MONOTONIC_RAW for the counter, which the kernel's time
+// adjustments leave alone, CLOCK_MONOTONIC otherwise), and never decrease.
+TEST(SystemClock, ReadsTheSystemsTimeAndNeverGoesBack) {
+  startClock();
+  timespec now{};
+  clock_gettime(clockUsesCounter() ? CLOCK_MONOTONIC_RAW : CLOCK_MONOTONIC, &now);
+  const double system = static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+  const std::uint64_t first = clockCount();
+  EXPECT_NEAR(static_cast<double>(first) / kClockFrequency, system, 0.005)
+      << (clockUsesCounter() ? "time-stamp counter" : "clock_gettime");
+  std::uint64_t previous = first;
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint64_t reading = clockCount();
+    ASSERT_GE(reading, previous);
+    previous = reading;
+  }
+  EXPECT_GT(previous, first);
+}
+
+}  // namespace
