@@ -156,10 +156,17 @@ void presenterDraw(Presenter& presenter) {
     SDL_SetRenderTarget(renderer, nullptr);
     picture = presenter.sharp;
   }
+  // The bars alone: clearing the whole output would write the area's pixels twice.
   const scaling::Rect& area = presenter.area;
-  if (area != scaling::Rect{0, 0, presenter.outputWidth, presenter.outputHeight}) {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);  // the bars
+  const int right = area.x + area.w;
+  const int bottom = area.y + area.h;
+  const SDL_Rect bars[] = {{0, 0, area.x, presenter.outputHeight},
+                           {right, 0, presenter.outputWidth - right, presenter.outputHeight},
+                           {area.x, 0, area.w, area.y},
+                           {area.x, bottom, area.w, presenter.outputHeight - bottom}};
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  for (const SDL_Rect& bar : bars) {
+    if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer, &bar);
   }
   const SDL_Rect to{area.x, area.y, area.w, area.h};
   SDL_RenderCopy(renderer, picture, nullptr, &to);
