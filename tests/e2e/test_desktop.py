@@ -4,7 +4,8 @@ black bars (square nearest-neighbour pixels at whole multiples, sharp scaling be
 the pointer maps through the scale and shows over the bars, Alt+Enter switches full screen and
 back, the window carries the game's icon; and what one present costs at those sizes.
 
-Runs on a 1920 x 1080 screen, so a window of 1280 x 960 and a full screen fit on it.
+Runs on a 1920 x 1080 screen, so a window of 1280 x 960 and a full screen fit on it. Reads the
+pointer's shape from the X server through libXfixes (Debian: libxfixes3).
 
 Usage: test_desktop.py PATH/TO/grazer8|grazer32 [unittest options]
 """
