@@ -402,8 +402,18 @@ class DesktopTest(harness.GameTestCase):
     def setUpClass(cls):
         cls.session = BigScreen()
 
-    def launch(self, program=None):
-        game = ScaledGame(self.session, program or harness.PROGRAM)
+    def launch(self, program=None, renderer=None):
+        """A game in a window of any size; `renderer` names the SDL render driver to run in
+        place of the software one the harness asks for."""
+        popen = subprocess.Popen
+
+        def with_renderer(args, env=None, **kwargs):
+            if renderer and env is not None:
+                env = dict(env, SDL_RENDER_DRIVER=renderer)
+            return popen(args, env=env, **kwargs)
+
+        with mock.patch.object(harness.subprocess, "Popen", with_renderer):
+            game = ScaledGame(self.session, program or harness.PROGRAM)
         self.games.append(game)
         return game
 
@@ -548,6 +558,22 @@ class DesktopTest(harness.GameTestCase):
             time.sleep(0.01)
         game.key("Escape")  # ends the program from full screen as from the window
         self.assertEqual(game.wait_exit(), 0)
+
+    def test_accelerated_renderer_scales_as_sharply(self):
+        # Where there is a GPU the program runs SDL's OpenGL renderer, and the sharp scale's
+        # whole multiple is a render target on the GPU; here Mesa's software rasteriser stands
+        # in for it. The picture must be the same sharp one.
+        game = self.launch(renderer="opengl")
+        with open(f"/proc/{game.proc.pid}/maps") as f:
+            self.assertIn("libGL", f.read(), "the program runs OpenGL")
+        game.enter_difficulty("1")
+        page = game.grab()
+        for size, rect in [((1280, 720), (160, 0, 960, 720)),
+                           ((1500, 1000), (84, 0, 1332, 999))]:
+            game.resize(*size)
+            game.wait_window(lambda s: s.shows(page, rect),
+                             f"the start screen scaled into {rect} of a {size} window",
+                             describe=lambda s: s.fault(page, rect) or "bars that are not black")
 
     def test_window_has_the_game_icon(self):
         # The icon is compiled into the program: the window manager reads it from the window's
