@@ -57,11 +57,20 @@ TEST(SharpScale, TheSmallestWholeMultipleAtLeastAsLargeUnlessTheAreaIsOne) {
     int width, height, scale;
   };
   const Row rows[] = {
-      {640, 480, 0},  {1280, 960, 0},  {1920, 1440, 0}, {2560, 1440, 0},  // whole multiples
-      {1280, 720, 2}, {1000, 1000, 2}, {1366, 768, 2},  {1279, 960, 2},  {1920, 1080, 3},
-      {1283, 963, 0}, {1300, 975, 3},  {3840, 2160, 5}, {600, 400, 1},  // below the page: linear
-                                                                        // from the page itself
-      {0, 0, 0},
+      {640, 480, 0},    // whole multiples: nearest neighbour alone
+      {1280, 960, 0},   // 2x
+      {1920, 1440, 0},  // 3x
+      {2560, 1440, 0},  // 3x between bars
+      {1283, 963, 0},   // 2x between bars
+      {1280, 720, 2},   // 960 x 720
+      {1000, 1000, 2},  // 1000 x 750
+      {1366, 768, 2},   // 1024 x 768
+      {1279, 960, 2},   // 1276 x 957, just below 2x
+      {1300, 975, 3},   // 1300 x 975, just above 2x
+      {1920, 1080, 3},  // 1440 x 1080
+      {3840, 2160, 5},  // 2880 x 2160
+      {600, 400, 1},    // 532 x 399: linear from the page itself
+      {0, 0, 0},        // no area
   };
   for (const auto& r : rows) {
     EXPECT_EQ(scaling::sharpScale(scaling::fitArea(r.width, r.height)), r.scale)

@@ -28,13 +28,6 @@ FULL = (240, 0, 1440, 1080)  # where the area lies in full screen: 2.25 screen p
 MEGACHOW_LINE = "MegaChow: 50 out of: 75"  # level 1 at difficulty 1, nothing eaten yet
 
 
-def fit(width, height):
-    """The picture's rectangle (x, y, w, h) in a window: the largest 4:3 fit in steps of 4 x 3,
-    centred, the odd pixel of a bar to the right and below."""
-    unit = min(width // 4, height // 3)
-    return (width - 4 * unit) // 2, (height - 3 * unit) // 2, 4 * unit, 3 * unit
-
-
 def sharp_axis(size, page):
     """For each window pixel along one axis of a picture `size` long, the page pixels its colour
     may come from and the weight of the second: nearest neighbour up to the smallest whole
@@ -339,13 +332,6 @@ class ScaledGame(harness.Game):
             return f"row 1 {area.text(1, 1, 40)!r}; {greens or 'no green pixels'}"
 
         return self.wait_window(found, what, timeout, describe)[1]
-
-    def stays_area(self, rect, check, what, duration):
-        """Fails if the area in rect stops satisfying check at any grab during `duration`."""
-        end = time.monotonic() + duration
-        while time.monotonic() < end:
-            self.wait_area(rect, check, what + " to stay", timeout=0)
-            time.sleep(0.01)
 
     def wait_disc(self, rect, pixels, what, timeout=5.0):
         """Waits until the bars are black and the player's green covers where the page pixels
