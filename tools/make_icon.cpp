@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     sourcePath = argv[3];
     first = 4;
   }
-  if (argc - first < 2 || (argc - first) % 2 != 0) {
+  if ((argc - first) % 2 != 0 || (argc == first && sourcePath == nullptr)) {
     std::fprintf(stderr, "usage: %s [--source <size> <output.cpp>] <size> <output.png> [...]\n",
                  argv[0]);
     return 2;
