@@ -1,71 +1,73 @@
-// Presentation benchmark: what showing one page of each edition costs in an SDL window with the
-// software renderer, at the window sizes a player may pick. Meant to run under Xvfb.
+// Presentation benchmark: what one present of the window's page costs, through the programs'
+// own presenter (sdl_present.h: the renderer it chooses, its texture and its scale), at the
+// window sizes a player meets. Built once per edition; meant to run under Xvfb or a desktop.
+// Usage: grazer_present_bench8|32 [--quick]
 #include <SDL.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "edition.h"
+#include "scaling.h"
+#include "sdl_present.h"
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-
-struct WindowSize {
+struct Case {
+  const char* label;
   int w, h;
+  bool fullScreen;
 };
 
-double median(std::vector<double> v) {
+double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  const auto at = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(at, v.size() - 1)];
 }
 
-double milliseconds(Uint64 from, Uint64 to) {
-  return static_cast<double>(to - from) * 1000.0 /
-         static_cast<double>(SDL_GetPerformanceFrequency());
+double wallMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// The largest 4:3 rectangle in the window, centred, in whole pixels, as the game's window shows
-// its page.
-SDL_Rect fit(int w, int h) {
-  SDL_Rect r;
-  if (w * kHeight <= h * kWidth) {
-    r.w = w;
-    r.h = w * kHeight / kWidth;
+double cpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Events until the window has the size asked for: a window manager may take a moment.
+void settle(SDL_Window* window, int w, int h) {
+  const Uint64 start = SDL_GetTicks64();
+  for (;;) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+    }
+    int ww = 0;
+    int wh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    const Uint64 waited = SDL_GetTicks64() - start;
+    if (waited >= 2000 || (waited >= 200 && ww == w && wh == h)) return;
+    SDL_Delay(5);
+  }
+}
+
+std::string scaleName(const Presenter& p) {
+  const scaling::Rect& a = p.area;
+  char text[48];
+  if (a.w % scaling::kAreaWidth == 0) {
+    std::snprintf(text, sizeof text, "nearest %dx", a.w / scaling::kAreaWidth);
   } else {
-    r.h = h;
-    r.w = h * kWidth / kHeight;
+    std::snprintf(text, sizeof text, "sharp %dx+linear", scaling::sharpScale(a));
   }
-  r.x = (w - r.w) / 2;
-  r.y = (h - r.h) / 2;
-  return r;
+  return text;
 }
-
-// The two ways a page reaches the texture: through the palette, or as 0xRRGGBB with the alpha
-// bits forced on. Both honour the texture's pitch.
-void convertPalette(const std::uint8_t* page, const std::uint32_t* palette, void* pixels,
-                    int pitch) {
-  for (int y = 0; y < kHeight; ++y) {
-    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pixels) + y * pitch);
-    const std::uint8_t* in = page + y * kWidth;
-    for (int x = 0; x < kWidth; ++x) out[x] = palette[in[x]];
-  }
-}
-
-void convertTrueColour(const std::uint32_t* page, void* pixels, int pitch) {
-  for (int y = 0; y < kHeight; ++y) {
-    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pixels) + y * pitch);
-    const std::uint32_t* in = page + y * kWidth;
-    for (int x = 0; x < kWidth; ++x) out[x] = in[x] | 0xFF000000u;
-  }
-}
-
-struct Figures {
-  double convert, present, total;
-};
 
 }  // namespace
 
@@ -75,88 +77,80 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--quick") == 0) presents = 20;
   }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "present_bench: no video: %s\n", SDL_GetError());
     return 1;
   }
 
-  // A frame-like page in each edition: bands of colour, a palette of opaque entries.
-  std::vector<std::uint8_t> page8(kWidth * kHeight);
-  std::vector<std::uint32_t> page32(kWidth * kHeight);
+  // A frame-like page: bands of colour, and for the palette edition opaque grey entries.
+  std::vector<Pixel> page(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
   std::uint32_t palette[256];
-  for (int i = 0; i < 256; ++i)
-    palette[i] = 0xFF000000u | static_cast<std::uint32_t>(i) * 0x010101u;
-  for (int i = 0; i < kWidth * kHeight; ++i) {
-    page8[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i / 97);
-    page32[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i) * 2654435761u & 0xFFFFFF;
+  for (std::uint32_t i = 0; i < 256; ++i) palette[i] = 0xFF000000u | i * 0x010101u;
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    page[i] = kPaletteEdition ? static_cast<Pixel>(i / 97 & 0xFF)
+                              : static_cast<Pixel>(i * 2654435761u & 0xFFFFFF);
   }
 
-  const WindowSize sizes[] = {{640, 480}, {1280, 960}, {1920, 1080}};
+  SDL_DisplayMode desktop{};
+  SDL_GetDesktopDisplayMode(0, &desktop);
+  const Case cases[] = {
+      {"640x480", 640, 480, false},   {"1280x960", 1280, 960, false},
+      {"1280x720", 1280, 720, false}, {"1920x1080", 1920, 1080, false},
+      {"full screen", 0, 0, true},
+  };
   std::printf(
-      "One present: the page into the locked ARGB8888 streaming texture (convert), then\n"
-      "SDL_RenderClear + SDL_RenderCopy + SDL_RenderPresent (present); median of %d.\n\n",
-      presents);
-  std::printf("%-11s %-22s %-9s %12s %12s %10s\n", "window", "drawn at", "edition", "convert ms",
-              "present ms", "total ms");
-  for (const WindowSize& size : sizes) {
-    SDL_Window* window = SDL_CreateWindow("present_bench", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, size.w, size.h, 0);
-    SDL_Renderer* renderer =
-        window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-    SDL_Texture* texture = renderer
-                               ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                   SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight)
-                               : nullptr;
-    if (texture == nullptr) {
-      std::fprintf(stderr, "present_bench: %dx%d: %s\n", size.w, size.h, SDL_GetError());
+      "One present of a %d-bit page through the window's presenter: the page into the\n"
+      "texture (fill), then scaled into the window and presented (draw); %d presents, the\n"
+      "median unless marked. Desktop %dx%d.\n\n",
+      kDepth, presents, desktop.w, desktop.h);
+  std::printf("%-12s %-11s %-20s %-17s %-9s %8s %8s %8s %8s %8s\n", "window", "output", "picture",
+              "scale", "renderer", "fill ms", "draw ms", "total ms", "p90 ms", "cpu ms");
+  for (const Case& c : cases) {
+    const int w = c.fullScreen ? kScreenWidth : c.w;
+    const int h = c.fullScreen ? kScreenHeight : c.h;
+    // As the programs open theirs: resizable, high density allowed, full screen on the desktop.
+    SDL_Window* window =
+        SDL_CreateWindow("present_bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    Presenter presenter;
+    if (window == nullptr || !presenterOpen(presenter, window)) {
+      std::fprintf(stderr, "present_bench: %s: %s\n", c.label, SDL_GetError());
       return 1;
     }
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(renderer, &outW, &outH);
-    const SDL_Rect dest = fit(outW, outH);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    if (c.fullScreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    settle(window, c.fullScreen ? desktop.w : w, c.fullScreen ? desktop.h : h);
+    presenterMeasure(presenter);
 
-    for (int edition : {8, 32}) {
-      std::vector<double> convert, present, total;
-      for (int i = -10; i < presents; ++i) {  // ten presents to warm up, not counted
-        SDL_PumpEvents();
-        const Uint64 t0 = SDL_GetPerformanceCounter();
-        void* pixels = nullptr;
-        int pitch = 0;
-        SDL_LockTexture(texture, nullptr, &pixels, &pitch);
-        if (edition == 8) {
-          convertPalette(page8.data(), palette, pixels, pitch);
-        } else {
-          convertTrueColour(page32.data(), pixels, pitch);
-        }
-        SDL_UnlockTexture(texture);
-        const Uint64 t1 = SDL_GetPerformanceCounter();
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, &dest);
-        SDL_RenderPresent(renderer);
-        const Uint64 t2 = SDL_GetPerformanceCounter();
-        if (i < 0) continue;
-        convert.push_back(milliseconds(t0, t1));
-        present.push_back(milliseconds(t1, t2));
-        total.push_back(milliseconds(t0, t2));
-      }
-      char windowLabel[16], drawn[32];
-      std::snprintf(windowLabel, sizeof windowLabel, "%dx%d", size.w, size.h);
-      std::snprintf(drawn, sizeof drawn, "%dx%d at %d,%d", dest.w, dest.h, dest.x, dest.y);
-      std::printf("%-11s %-22s %-9s %12.3f %12.3f %10.3f\n", windowLabel, drawn,
-                  edition == 8 ? "8-bit" : "32-bit", median(convert), median(present),
-                  median(total));
+    std::vector<double> fill, draw, total, cpu;
+    for (int i = -10; i < presents; ++i) {  // ten to warm up, not counted
+      SDL_PumpEvents();
+      const double c0 = cpuMs();
+      const double t0 = wallMs();
+      const PageTarget target = presenterOpenPage(presenter);
+      presenterFillPage(target, page.data(), palette);
+      const double t1 = wallMs();
+      presenterDraw(presenter);
+      const double t2 = wallMs();
+      const double c1 = cpuMs();
+      if (i < 0) continue;
+      fill.push_back(t1 - t0);
+      draw.push_back(t2 - t1);
+      total.push_back(t2 - t0);
+      cpu.push_back(c1 - c0);
     }
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) == 0 && std::strcmp(info.name, "software") != 0) {
-      std::printf("  (renderer: %s)\n", info.name);
-    }
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
+    const scaling::Rect& a = presenter.area;
+    char output[24];
+    char picture[32];
+    std::snprintf(output, sizeof output, "%dx%d", presenter.outputWidth, presenter.outputHeight);
+    std::snprintf(picture, sizeof picture, "%dx%d at %d,%d", a.w, a.h, a.x, a.y);
+    std::printf("%-12s %-11s %-20s %-17s %-9s %8.3f %8.3f %8.3f %8.3f %8.3f\n", c.label, output,
+                picture, scaleName(presenter).c_str(), presenter.rendererName.c_str(),
+                percentile(fill, 0.5), percentile(draw, 0.5), percentile(total, 0.5),
+                percentile(total, 0.9), percentile(cpu, 0.5));
+    std::fflush(stdout);
+    if (presenter.sharp != nullptr) SDL_DestroyTexture(presenter.sharp);
+    SDL_DestroyTexture(presenter.page);
+    SDL_DestroyRenderer(presenter.renderer);
     SDL_DestroyWindow(window);
   }
   SDL_Quit();

@@ -109,11 +109,20 @@ TEST(SystemClock, AReadingNeverGoesBack) {
 // adjustments leave alone, CLOCK_MONOTONIC otherwise), and never decrease.
 TEST(SystemClock, ReadsTheSystemsTimeAndNeverGoesBack) {
   startClock();
-  timespec now{};
-  clock_gettime(clockUsesCounter() ? CLOCK_MONOTONIC_RAW : CLOCK_MONOTONIC, &now);
-  const double system = static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+  const auto system = [] {
+    timespec now{};
+    clock_gettime(clockUsesCounter() ? CLOCK_MONOTONIC_RAW : CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+  };
+  // Between two readings of the system's clock, so a busy machine that stops this thread
+  // between them cannot make the reading look wrong.
+  const double before = system();
   const std::uint64_t first = clockCount();
-  EXPECT_NEAR(static_cast<double>(first) / kClockFrequency, system, 0.005)
+  const double after = system();
+  const double reading = static_cast<double>(first) / kClockFrequency;
+  EXPECT_GE(reading, before - 0.001)
+      << (clockUsesCounter() ? "time-stamp counter" : "clock_gettime");
+  EXPECT_LE(reading, after + 0.001)
       << (clockUsesCounter() ? "time-stamp counter" : "clock_gettime");
   std::uint64_t previous = first;
   for (int i = 0; i < 100000; ++i) {

@@ -1,8 +1,11 @@
 // Tests of the window scaling of the SDL window (scaling.h): the first window size, where the
-// drawing area lies in the output, and the pointer mapping over the area and the bars.
+// drawing area lies in the output, the sharp scale's multiple, and the pointer mapping over the
+// area and the bars.
 #include "scaling.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -22,24 +25,56 @@ TEST(InitialScale, LargestWholeMultipleWithinFourFifthsOfTheDesktop) {
   }
 }
 
-TEST(FitArea, WholeMultiplesCentredElseTheLargestFourThreeFit) {
+TEST(FitArea, TheLargestFourThreeFitCentredWithTheOddPixelRightAndDown) {
   struct Row {
     int width, height;
     Rect area;
   };
   const Row rows[] = {
       {640, 480, {0, 0, 640, 480}},
-      {1024, 768, {192, 144, 640, 480}},
       {1280, 960, {0, 0, 1280, 960}},
-      {1279, 960, {319, 240, 640, 480}},  // one pixel short of 2x drops to 1x with bars
-      {1920, 1080, {320, 60, 1280, 960}},
-      {1366, 768, {363, 144, 640, 480}},
-      {600, 400, {33, 0, 533, 400}},  // smaller than the area: shrunk, 4:3 kept
+      {1280, 720, {160, 0, 960, 720}},     // two bars of 160
+      {1920, 1080, {240, 0, 1440, 1080}},  // a full screen
+      {1366, 768, {171, 0, 1024, 768}},    // a laptop's full screen
+      {1024, 768, {0, 0, 1024, 768}},      // 4:3 already: no bars
+      {1000, 1000, {0, 125, 1000, 750}},
+      {1279, 960, {1, 1, 1276, 957}},  // steps of 4 x 3: bars of 1 and 2 on either side
+      {1281, 961, {0, 0, 1280, 960}},  // the odd pixel goes right and down
+      {1283, 963, {1, 1, 1280, 960}},
+      {3840, 2160, {480, 0, 2880, 2160}},
+      {600, 400, {34, 0, 532, 399}},  // smaller than the page
       {320, 480, {0, 120, 320, 240}},
+      {3, 3, {0, 0, 0, 0}},
       {0, 480, {0, 0, 0, 0}},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(scaling::fitArea(r.width, r.height), r.area) << r.width << "x" << r.height;
+  }
+}
+
+TEST(SharpScale, TheSmallestWholeMultipleAtLeastAsLargeUnlessTheAreaIsOne) {
+  struct Row {
+    int width, height, scale;
+  };
+  const Row rows[] = {
+      {640, 480, 0},    // whole multiples: nearest neighbour alone
+      {1280, 960, 0},   // 2x
+      {1920, 1440, 0},  // 3x
+      {2560, 1440, 0},  // 3x between bars
+      {1283, 963, 0},   // 2x between bars
+      {1280, 720, 2},   // 960 x 720
+      {1000, 1000, 2},  // 1000 x 750
+      {1366, 768, 2},   // 1024 x 768
+      {1279, 960, 2},   // 1276 x 957, just below 2x
+      {1300, 975, 3},   // 1300 x 975, just above 2x
+      {1920, 1080, 3},  // 1440 x 1080
+      {3840, 2160, 5},  // 2880 x 2160
+      {600, 400, 1},    // 532 x 399: linear from the page itself
+      {0, 0, 0},        // no area
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(scaling::sharpScale(scaling::fitArea(r.width, r.height)), r.scale)
+        << r.width << "x" << r.height;
   }
 }
 
@@ -53,33 +88,47 @@ struct PointerRow {
 TEST(WindowToArea, BarsAreOutsideAndFullScreenClamps) {
   const AreaPoint outside{};
   const PointerRow rows[] = {
-      // 1x in a 1024 x 768 window: the area starts at (192, 144).
-      {192, 144, 1024, 768, 1024, 768, false, {true, 0, 0}},
-      {831, 623, 1024, 768, 1024, 768, false, {true, 639, 479}},
-      {191, 300, 1024, 768, 1024, 768, false, outside},
-      {832, 300, 1024, 768, 1024, 768, false, outside},
-      {500, 143, 1024, 768, 1024, 768, false, outside},
-      {500, 624, 1024, 768, 1024, 768, false, outside},
-      {-3, -3, 1024, 768, 1024, 768, false, outside},  // dragged off the window
-      // Full screen: the bars and beyond read as the nearest edge pixel.
-      {0, 0, 1024, 768, 1024, 768, true, {true, 0, 0}},
-      {1023, 767, 1024, 768, 1024, 768, true, {true, 639, 479}},
-      {-50, 400, 1024, 768, 1024, 768, true, {true, 0, 256}},
-      {500, 300, 1024, 768, 1024, 768, true, {true, 308, 156}},
-      // 2x in 1920 x 1080: two output pixels to an area pixel, area at (320, 60).
-      {320, 60, 1920, 1080, 1920, 1080, false, {true, 0, 0}},
-      {321, 61, 1920, 1080, 1920, 1080, false, {true, 0, 0}},
-      {322, 62, 1920, 1080, 1920, 1080, false, {true, 1, 1}},
-      {1599, 1019, 1920, 1080, 1920, 1080, false, {true, 639, 479}},
-      {319, 500, 1920, 1080, 1920, 1080, false, outside},
+      // 1280 x 720: the area is 960 x 720 at (160, 0), 1.5 output pixels to an area pixel.
+      {160, 0, 1280, 720, 1280, 720, false, {true, 0, 0}},
+      {161, 1, 1280, 720, 1280, 720, false, {true, 0, 0}},
+      {162, 2, 1280, 720, 1280, 720, false, {true, 1, 1}},
+      {640, 360, 1280, 720, 1280, 720, false, {true, 320, 240}},
+      {1119, 719, 1280, 720, 1280, 720, false, {true, 639, 479}},
+      {159, 360, 1280, 720, 1280, 720, false, outside},
+      {1120, 360, 1280, 720, 1280, 720, false, outside},
+      {-3, 100, 1280, 720, 1280, 720, false, outside},  // dragged off the window
+      // 1000 x 1000: 1000 x 750 at (0, 125), bars above and below.
+      {0, 125, 1000, 1000, 1000, 1000, false, {true, 0, 0}},
+      {500, 500, 1000, 1000, 1000, 1000, false, {true, 320, 240}},
+      {999, 874, 1000, 1000, 1000, 1000, false, {true, 639, 479}},
+      {0, 124, 1000, 1000, 1000, 1000, false, outside},
+      {500, 875, 1000, 1000, 1000, 1000, false, outside},
+      // A 1920 x 1080 window: 1440 x 1080 at (240, 0).
+      {240, 540, 1920, 1080, 1920, 1080, false, {true, 0, 240}},
+      {1679, 540, 1920, 1080, 1920, 1080, false, {true, 639, 240}},
+      {239, 540, 1920, 1080, 1920, 1080, false, outside},
+      {1680, 540, 1920, 1080, 1920, 1080, false, outside},
+      // Full screen there: the bars and beyond read as the nearest edge pixel.
+      {0, 0, 1920, 1080, 1920, 1080, true, {true, 0, 0}},
+      {100, 500, 1920, 1080, 1920, 1080, true, {true, 0, 222}},
+      {690, 540, 1920, 1080, 1920, 1080, true, {true, 200, 240}},
+      {1680, 540, 1920, 1080, 1920, 1080, true, {true, 639, 240}},
+      {1919, 1079, 1920, 1080, 1920, 1080, true, {true, 639, 479}},
+      {170, 384, 1366, 768, 1366, 768, true, {true, 0, 240}},
+      {1195, 767, 1366, 768, 1366, 768, true, {true, 639, 479}},
       // High density: 960 x 540 points over 1920 x 1080 pixels.
-      {160, 30, 960, 540, 1920, 1080, false, {true, 0, 0}},
-      {161, 31, 960, 540, 1920, 1080, false, {true, 1, 1}},
-      {159, 30, 960, 540, 1920, 1080, false, outside},
-      // Shrunk into 600 x 400.
-      {33, 0, 600, 400, 600, 400, false, {true, 0, 0}},
-      {565, 399, 600, 400, 600, 400, false, {true, 638, 478}},
-      {32, 200, 600, 400, 600, 400, false, outside},
+      {120, 0, 960, 540, 1920, 1080, false, {true, 0, 0}},
+      {121, 1, 960, 540, 1920, 1080, false, {true, 0, 0}},
+      {122, 2, 960, 540, 1920, 1080, false, {true, 1, 1}},
+      {839, 539, 960, 540, 1920, 1080, false, {true, 639, 479}},
+      {119, 0, 960, 540, 1920, 1080, false, outside},
+      {840, 270, 960, 540, 1920, 1080, false, outside},
+      // Shrunk into 600 x 400: 532 x 399 at (34, 0), one row of bar below.
+      {34, 0, 600, 400, 600, 400, false, {true, 0, 0}},
+      {565, 398, 600, 400, 600, 400, false, {true, 638, 478}},
+      {33, 200, 600, 400, 600, 400, false, outside},
+      {566, 200, 600, 400, 600, 400, false, outside},
+      {300, 399, 600, 400, 600, 400, false, outside},
       // A window of no size has no area.
       {0, 0, 0, 0, 0, 0, true, outside},
   };
@@ -93,29 +142,61 @@ TEST(WindowToArea, BarsAreOutsideAndFullScreenClamps) {
 }
 
 // The pointer warped to a pixel must read back as that pixel, or the game's setPointer would
-// put the player's disc somewhere else.
+// put the player's disc somewhere else. Every pixel of the page, at sizes on and off the whole
+// multiples.
 TEST(AreaToWindow, WarpReadsBackAsTheSamePixel) {
   struct Size {
     int windowW, windowH, outputW, outputH;
   };
   const Size sizes[] = {
-      {640, 480, 640, 480},   {1024, 768, 1024, 768}, {1920, 1080, 1920, 1080},
-      {960, 540, 1920, 1080}, {1282, 961, 1282, 961}, {2000, 1500, 2000, 1500},
+      {640, 480, 640, 480},     {1024, 768, 1024, 768},  {1280, 720, 1280, 720},
+      {1000, 1000, 1000, 1000}, {1366, 768, 1366, 768},  {1920, 1080, 1920, 1080},
+      {960, 540, 1920, 1080},   {1282, 961, 1282, 961},  {1283, 963, 1283, 963},
+      {2000, 1500, 2000, 1500}, {1280, 720, 2560, 1440}, {3840, 2160, 3840, 2160},
   };
-  const int xs[] = {0, 1, 2, 319, 320, 638, 639};
-  const int ys[] = {0, 1, 239, 478, 479};
   for (const auto& s : sizes) {
     const Rect area = scaling::fitArea(s.outputW, s.outputH);
-    for (const int x : xs) {
-      for (const int y : ys) {
+    int wrong = 0;
+    for (int y = 0; y < scaling::kAreaHeight; ++y) {
+      for (int x = 0; x < scaling::kAreaWidth; ++x) {
         const auto p =
             scaling::areaToWindow(x, y, s.windowW, s.windowH, s.outputW, s.outputH, area);
         const AreaPoint back = scaling::windowToArea(p.x, p.y, s.windowW, s.windowH, s.outputW,
                                                      s.outputH, area, false);
-        EXPECT_EQ(back, (AreaPoint{true, x, y})) << x << "," << y << " in " << s.windowW;
+        if (back != AreaPoint{true, x, y} && ++wrong <= 3) {
+          ADD_FAILURE() << x << "," << y << " in " << s.windowW << "x" << s.windowH
+                        << " reads back as " << back.x << "," << back.y;
+        }
       }
     }
+    EXPECT_EQ(wrong, 0) << s.windowW << "x" << s.windowH;
   }
+}
+
+// Where the area is smaller than the page, some pixels have no window point of their own: the
+// warp still lands on the area, on the pixel or a neighbour.
+TEST(AreaToWindow, ShrunkAreaWarpsOntoThePixelOrItsNeighbour) {
+  const Rect area = scaling::fitArea(600, 400);
+  for (int y = 0; y < scaling::kAreaHeight; ++y) {
+    for (int x = 0; x < scaling::kAreaWidth; ++x) {
+      const auto p = scaling::areaToWindow(x, y, 600, 400, 600, 400, area);
+      const AreaPoint back = scaling::windowToArea(p.x, p.y, 600, 400, 600, 400, area, false);
+      ASSERT_TRUE(back.inside) << x << "," << y;
+      ASSERT_TRUE(std::abs(back.x - x) <= 1 && std::abs(back.y - y) <= 1)
+          << x << "," << y << " reads back as " << back.x << "," << back.y;
+    }
+  }
+}
+
+// Off the page the warp goes to the nearest edge pixel, as setPointer clamps.
+TEST(AreaToWindow, OffThePageClampsToTheEdge) {
+  const Rect area = scaling::fitArea(1280, 720);
+  EXPECT_EQ(scaling::areaToWindow(-5, 900, 1280, 720, 1280, 720, area),
+            scaling::areaToWindow(0, 479, 1280, 720, 1280, 720, area));
+  EXPECT_EQ(scaling::areaToWindow(0, 0, 1280, 720, 1280, 720, area),
+            (scaling::WindowPoint{161, 1}));
+  EXPECT_EQ(scaling::areaToWindow(639, 479, 1280, 720, 1280, 720, area),
+            (scaling::WindowPoint{1119, 719}));
 }
 
 }  // namespace

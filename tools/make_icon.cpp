@@ -1,6 +1,7 @@
 // Draws the desktop icon with the game's own screen services: the player's disc among chows
-// and enemies, cut from the page and enlarged pixel for pixel. Writes PNG files.
-// Usage: make_icon <size> <output.png> [<size> <output.png> ...]
+// and enemies, cut from the page and enlarged pixel for pixel. Writes the PNG files installed
+// for the desktop and the C++ source of the pixels the programs give their window (sdl_icon.h).
+// Usage: make_icon [--source <size> <output.cpp>] <size> <output.png> [<size> <output.png> ...]
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -72,11 +73,65 @@ std::vector<std::uint8_t> encodePng(int size, const std::vector<std::uint8_t>& r
   return png;
 }
 
+// The icon at `size` pixels a side as 0xAARRGGBB, row by row; the page's black is transparent.
+std::vector<std::uint32_t> iconPixels(int size) {
+  const int scale = size / kCrop;
+  std::vector<std::uint32_t> argb;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const std::uint32_t p = pixelAt(0, kLeft + x / scale, kTop + y / scale) & 0xFFFFFF;
+      argb.push_back(p == 0 ? 0 : 0xFF000000u | p);
+    }
+  }
+  return argb;
+}
+
+bool validSize(int size) {
+  if (size >= kCrop && size % kCrop == 0) return true;
+  std::fprintf(stderr, "size must be a multiple of %d\n", kCrop);
+  return false;
+}
+
+bool writeFile(const char* path, const void* data, std::size_t n) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (f == nullptr || std::fwrite(data, 1, n, f) != n || std::fclose(f) != 0) {
+    std::perror(path);
+    return false;
+  }
+  return true;
+}
+
+std::string iconSource(int size, const std::vector<std::uint32_t>& argb) {
+  std::string text = "// The window's icon, " + std::to_string(size) + " x " +
+                     std::to_string(size) +
+                     " pixels as 0xAARRGGBB, drawn at build time by tools/make_icon.cpp.\n"
+                     "// Generated: do not edit. Given to the window by sdl_icon.cpp.\n"
+                     "#include \"sdl_icon.h\"\n\n"
+                     "const int kIconSize = " +
+                     std::to_string(size) + ";\nconst std::uint32_t kIconPixels[" +
+                     std::to_string(argb.size()) + "] = {\n";
+  char word[16];
+  for (std::size_t i = 0; i < argb.size(); ++i) {
+    std::snprintf(word, sizeof word, "0x%08X,", static_cast<unsigned>(argb[i]));
+    text += (i % 8 == 0 ? "    " : " ") + std::string(word) + (i % 8 == 7 ? "\n" : "");
+  }
+  return text + "};\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc % 2 == 0) {
-    std::fprintf(stderr, "usage: %s <size> <output.png> [...]\n", argv[0]);
+  int first = 1;
+  const char* sourcePath = nullptr;
+  int sourceSize = 0;
+  if (argc > 3 && std::string(argv[1]) == "--source") {
+    sourceSize = std::atoi(argv[2]);
+    sourcePath = argv[3];
+    first = 4;
+  }
+  if ((argc - first) % 2 != 0 || (argc == first && sourcePath == nullptr)) {
+    std::fprintf(stderr, "usage: %s [--source <size> <output.cpp>] <size> <output.png> [...]\n",
+                 argv[0]);
     return 2;
   }
   openScreen(640, 480, kDepth, 2, 0, 0);
@@ -85,30 +140,22 @@ int main(int argc, char** argv) {
   fillCircle(kLeft + 26, kTop + 5, 6, 0xFF2001);    // enemies closing in
   fillCircle(kLeft + 4, kTop + 3, 6, 0x801001);     // one stunned by a blast
   fillCircle(kLeft + 15, kTop + 15, 10, 0x00FF00);  // the player
-  for (int i = 1; i + 1 < argc; i += 2) {
+  if (sourcePath != nullptr) {
+    if (!validSize(sourceSize)) return 2;
+    const std::string text = iconSource(sourceSize, iconPixels(sourceSize));
+    if (!writeFile(sourcePath, text.data(), text.size())) return 1;
+  }
+  for (int i = first; i + 1 < argc; i += 2) {
     const int size = std::atoi(argv[i]);
-    if (size < kCrop || size % kCrop != 0) {
-      std::fprintf(stderr, "size must be a multiple of %d\n", kCrop);
-      return 2;
-    }
-    const int scale = size / kCrop;
+    if (!validSize(size)) return 2;
     std::vector<std::uint8_t> rgba;
-    for (int y = 0; y < size; ++y) {
-      for (int x = 0; x < size; ++x) {
-        const std::uint32_t p = pixelAt(0, kLeft + x / scale, kTop + y / scale);
-        const bool background = (p & 0xFFFFFF) == 0;
-        rgba.insert(rgba.end(), {static_cast<std::uint8_t>(p >> 16),
-                                 static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p),
-                                 static_cast<std::uint8_t>(background ? 0 : 255)});
-      }
+    for (const std::uint32_t p : iconPixels(size)) {
+      rgba.insert(rgba.end(),
+                  {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                   static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24)});
     }
     const std::vector<std::uint8_t> png = encodePng(size, rgba);
-    std::FILE* f = std::fopen(argv[i + 1], "wb");
-    if (f == nullptr || std::fwrite(png.data(), 1, png.size(), f) != png.size() ||
-        std::fclose(f) != 0) {
-      std::perror(argv[i + 1]);
-      return 1;
-    }
+    if (!writeFile(argv[i + 1], png.data(), png.size())) return 1;
   }
   return 0;
 }

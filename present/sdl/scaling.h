@@ -1,5 +1,6 @@
-// Fitting the 640 x 480 drawing area into the window and mapping the pointer between window
-// points and drawing-area pixels. Pure; used by window_sdl.cpp and its tests.
+// Fitting the 640 x 480 drawing area into the window, the sharp scale's whole multiple, and the
+// pointer mapping between window points and drawing-area pixels. Pure; used by the SDL window,
+// its presenter and their tests.
 #pragma once
 
 #include <algorithm>
@@ -40,24 +41,24 @@ inline int initialScale(int usableWidth, int usableHeight) {
   return static_cast<int>(std::clamp<std::int64_t>(std::min(across, down), 1, 64));
 }
 
-// The drawing area in an output of this many pixels, centred: the largest whole multiple that
-// fits, so pixels stay square and sharp; an output below 640 x 480 gets the largest 4:3 fit.
+// The drawing area in an output of this many pixels: the largest 4:3 size that fits, in
+// steps of 4 x 3 so both sides stay whole, centred; the odd pixel of a bar goes right and down.
 inline Rect fitArea(int outputWidth, int outputHeight) {
   if (outputWidth <= 0 || outputHeight <= 0) return {};
-  const int whole = std::min(outputWidth / kAreaWidth, outputHeight / kAreaHeight);
-  int w;
-  int h;
-  if (whole >= 1) {
-    w = kAreaWidth * whole;
-    h = kAreaHeight * whole;
-  } else if (std::int64_t{outputWidth} * 3 <= std::int64_t{outputHeight} * 4) {
-    w = outputWidth;
-    h = outputWidth * 3 / 4;
-  } else {
-    h = outputHeight;
-    w = outputHeight * 4 / 3;
-  }
+  const int unit = std::min(outputWidth / 4, outputHeight / 3);
+  if (unit == 0) return {};
+  const int w = 4 * unit;
+  const int h = 3 * unit;
   return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
+}
+
+// The whole multiple of the page that a sharp scale draws by nearest neighbour before it
+// scales linearly down to the area: the smallest one at least as large as the area, so each
+// pixel edge blurs over one output pixel at most. 0 when the area is itself a whole multiple
+// and nearest neighbour alone gives square pixels.
+inline int sharpScale(const Rect& area) {
+  if (area.w <= 0 || area.h <= 0 || area.w % kAreaWidth == 0) return 0;
+  return area.w / kAreaWidth + 1;
 }
 
 // A pointer position in window points to a drawing-area pixel. Window points become output
@@ -86,17 +87,33 @@ struct WindowPoint {
   bool operator==(const WindowPoint&) const = default;
 };
 
-// The window point over the middle of a drawing-area pixel, where a warp puts the pointer so
-// that windowToArea reads that pixel back.
+inline std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
+  return -floorDiv(-a, b);
+}
+
+// The window point in the middle of those that windowToArea reads as this drawing-area pixel,
+// where a warp puts the pointer so the game reads that pixel back. Where no point reads as it
+// (an area smaller than the page), a point of the output pixel its left and top edge lie in.
 inline WindowPoint areaToWindow(int x, int y, int windowWidth, int windowHeight, int outputWidth,
                                 int outputHeight, const Rect& area) {
-  if (outputWidth <= 0 || outputHeight <= 0) return {};
-  const std::int64_t ax = std::clamp(x, 0, kAreaWidth - 1);
-  const std::int64_t ay = std::clamp(y, 0, kAreaHeight - 1);
-  const std::int64_t outX = area.x + (2 * ax + 1) * area.w / (2 * kAreaWidth);
-  const std::int64_t outY = area.y + (2 * ay + 1) * area.h / (2 * kAreaHeight);
-  return {static_cast<int>(floorDiv(outX * windowWidth, outputWidth)),
-          static_cast<int>(floorDiv(outY * windowHeight, outputHeight))};
+  if (outputWidth <= 0 || outputHeight <= 0 || area.w <= 0 || area.h <= 0) return {};
+  // The window points whose output pixel lies in [first, end) of one axis of the area.
+  const auto middle = [](std::int64_t pixel, std::int64_t areaStart, std::int64_t areaSize,
+                         std::int64_t pageSize, std::int64_t window, std::int64_t output) {
+    std::int64_t first = areaStart + ceilDiv(pixel * areaSize, pageSize);
+    std::int64_t end = areaStart + ceilDiv((pixel + 1) * areaSize, pageSize);
+    if (end <= first) {  // no output pixel of its own: the one its left or top edge lies in
+      first = areaStart + floorDiv(pixel * areaSize, pageSize);
+      end = first + 1;
+    }
+    const std::int64_t lo = ceilDiv(first * window, output);
+    const std::int64_t hi = ceilDiv(end * window, output) - 1;
+    return static_cast<int>(hi < lo ? lo : (lo + hi + 1) / 2);
+  };
+  return {middle(std::clamp(x, 0, kAreaWidth - 1), area.x, area.w, kAreaWidth, windowWidth,
+                 outputWidth),
+          middle(std::clamp(y, 0, kAreaHeight - 1), area.y, area.h, kAreaHeight, windowHeight,
+                 outputHeight)};
 }
 
 }  // namespace scaling

@@ -86,6 +86,31 @@ bool presenterOpen(Presenter& presenter, SDL_Window* window) {
   return true;
 }
 
+namespace {
+
+// The render target of the sharp scale's nearest-neighbour step, made when the multiple changes.
+// Without one (no render targets, or larger than the renderer takes) the page goes straight to
+// the area by nearest neighbour, with pixels of uneven size.
+void makeSharpTarget(Presenter& presenter, int scale) {
+  if (scale == presenter.sharpScale && (scale <= 1 || presenter.sharp != nullptr)) return;
+  if (presenter.sharp != nullptr) SDL_DestroyTexture(presenter.sharp);
+  presenter.sharp = nullptr;
+  presenter.sharpScale = scale;
+  if (scale > 1 && SDL_RenderTargetSupported(presenter.renderer)) {
+    presenter.sharp =
+        SDL_CreateTexture(presenter.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                          kScreenWidth * scale, kScreenHeight * scale);
+  }
+  if (presenter.sharp != nullptr) {
+    SDL_SetTextureScaleMode(presenter.sharp, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(presenter.sharp, SDL_BLENDMODE_NONE);
+  }
+  // Below the page's own size the page itself is the whole multiple to scale down from.
+  SDL_SetTextureScaleMode(presenter.page, scale == 1 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+}
+
+}  // namespace
+
 void presenterMeasure(Presenter& presenter) {
   int w = 0;
   int h = 0;
@@ -95,6 +120,7 @@ void presenterMeasure(Presenter& presenter) {
   presenter.outputWidth = w;
   presenter.outputHeight = h;
   presenter.area = scaling::fitArea(w, h);
+  makeSharpTarget(presenter, scaling::sharpScale(presenter.area));
 }
 
 PageTarget presenterOpenPage(Presenter& presenter) {
@@ -120,12 +146,29 @@ void presenterFillPage(const PageTarget& target, const Pixel* page, const std::u
 
 void presenterDraw(Presenter& presenter) {
   SDL_UnlockTexture(presenter.page);
+  SDL_Renderer* renderer = presenter.renderer;
+  SDL_Texture* picture = presenter.page;
+  if (presenter.sharp != nullptr) {
+    // Nearest neighbour up to the whole multiple, then linear down to the area: each pixel
+    // edge blurs over one output pixel at most, where one linear step would blur three.
+    SDL_SetRenderTarget(renderer, presenter.sharp);
+    SDL_RenderCopy(renderer, presenter.page, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+    picture = presenter.sharp;
+  }
+  // The bars alone: clearing the whole output would write the area's pixels twice.
   const scaling::Rect& area = presenter.area;
-  if (area != scaling::Rect{0, 0, presenter.outputWidth, presenter.outputHeight}) {
-    SDL_SetRenderDrawColor(presenter.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(presenter.renderer);  // the bars
+  const int right = area.x + area.w;
+  const int bottom = area.y + area.h;
+  const SDL_Rect bars[] = {{0, 0, area.x, presenter.outputHeight},
+                           {right, 0, presenter.outputWidth - right, presenter.outputHeight},
+                           {area.x, 0, area.w, area.y},
+                           {area.x, bottom, area.w, presenter.outputHeight - bottom}};
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  for (const SDL_Rect& bar : bars) {
+    if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer, &bar);
   }
   const SDL_Rect to{area.x, area.y, area.w, area.h};
-  SDL_RenderCopy(presenter.renderer, presenter.page, nullptr, &to);
-  SDL_RenderPresent(presenter.renderer);
+  SDL_RenderCopy(renderer, picture, nullptr, &to);
+  SDL_RenderPresent(renderer);
 }

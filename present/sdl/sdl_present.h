@@ -17,7 +17,7 @@ struct Presenter {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* page = nullptr;   // 640 x 480, the window's own pixel format
   SDL_Texture* sharp = nullptr;  // the whole-multiple step of a sharp scale, when one is needed
-  int sharpScale = 0;
+  int sharpScale = 0;            // its multiple (scaling::sharpScale); 0 for a whole multiple
   int outputWidth = scaling::kAreaWidth;
   int outputHeight = scaling::kAreaHeight;
   scaling::Rect area;
@@ -30,7 +30,9 @@ struct Presenter {
 // rasteriser. False, with SDL's error set, when there is nothing to draw with.
 bool presenterOpen(Presenter& presenter, SDL_Window* window);
 
-// Fits the page into the window's current output size. Called after every resize.
+// Fits the page into the window's current output size and prepares its scale: nearest
+// neighbour where the area is a whole multiple of the page, else sharp. Called after every
+// resize.
 void presenterMeasure(Presenter& presenter);
 
 // Showing a page takes three steps, so the window can hold its page lock for the middle one

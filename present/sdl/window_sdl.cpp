@@ -20,6 +20,7 @@
 #include "pacing.h"
 #include "scaling.h"
 #include "sdl_audio.h"
+#include "sdl_icon.h"
 #include "sdl_input.h"
 #include "sdl_present.h"
 #include "window.h"
@@ -357,6 +358,7 @@ bool sdlWindowOpen(const char* title) {
                  kScreenHeight, SDL_GetError());
     return false;
   }
+  sdlSetWindowIcon(sdl.window);
   platformReset();
   measure();
   inputFocus((SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_INPUT_FOCUS) != 0);

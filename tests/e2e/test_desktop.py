@@ -1,25 +1,177 @@
 #!/usr/bin/env python3
-"""The game window on a desktop: a resized window shows the page scaled (whole multiples when
-they fit, black bars, nearest-neighbour pixels), the pointer maps through the scale, Alt+Enter
-switches full screen and back; and what one present costs at those sizes.
+"""The game window on a desktop: a resized window shows the page in the largest 4:3 fit with
+black bars (square nearest-neighbour pixels at whole multiples, sharp scaling between them),
+the pointer maps through the scale and shows over the bars, Alt+Enter switches full screen and
+back, the window carries the game's icon; and what one present costs at those sizes.
 
-Runs on a 1920 x 1080 screen, so a window of 1280 x 960 and a full screen at 2x fit on it.
+Runs on a 1920 x 1080 screen, so a window of 1280 x 960 and a full screen fit on it. Reads the
+pointer's shape from the X server through libXfixes (Debian: libxfixes3).
 
 Usage: test_desktop.py PATH/TO/grazer8|grazer32 [unittest options]
 """
 
 import array
+import ctypes
+import ctypes.util
+import math
 import os
 import subprocess
 import time
+import zlib
 from unittest import mock
 
 import harness
 from harness import HEIGHT, START_SCREEN, WIDTH
 
 SCREEN = (1920, 1080)
-FULL = (320, 60, 1280, 960)  # where the area lies in full screen
+FULL = (240, 0, 1440, 1080)  # where the area lies in full screen: 2.25 screen pixels a pixel
 MEGACHOW_LINE = "MegaChow: 50 out of: 75"  # level 1 at difficulty 1, nothing eaten yet
+
+
+def sharp_axis(size, page):
+    """For each window pixel along one axis of a picture `size` long, the page pixels its colour
+    may come from and the weight of the second: nearest neighbour up to the smallest whole
+    multiple k at least as large, then linear with centred samples down to `size`. A sample
+    within a hair of a boundary may fall either way, so both sides count then."""
+    k = -(-size // page)
+    big = k * page
+    out = []
+    for u in range(size):
+        s = min(max((u + 0.5) * big / size - 0.5, 0), big - 1)
+        near = set()
+        for t in (s - 0.02, s + 0.02):
+            t = min(max(t, 0), big - 1)
+            near.update((int(t) // k, min(int(t) + 1, big - 1) // k))
+        first = int(s)
+        weight = s - first if first // k != min(first + 1, big - 1) // k else 0.0
+        out.append((sorted(near), weight))
+    return out
+
+
+def channels(colour):
+    return colour >> 16 & 255, colour >> 8 & 255, colour & 255
+
+
+def within(colour, sources):
+    """Each channel of the colour lies between those of the sources (one step of rounding)."""
+    got = channels(colour)
+    spans = list(zip(*map(channels, sources)))
+    return all(min(c) - 1 <= g <= max(c) + 1 for g, c in zip(got, spans))
+
+
+def sharp_fault(px, width, rect, page):
+    """Why the window pixels px (`width` a row) do not show the 640 x 480 `page` sharply in
+    rect; None when they do. A pixel whose samples all fall in one page pixel is that pixel's
+    colour exactly; any other lies between the colours it is sampled from, and where two
+    sources differ clearly and the weight is near the middle it is a blend of them, not one of
+    them (which would be plain nearest neighbour)."""
+    x0, y0, w, h = rect
+    xs, ys = sharp_axis(w, WIDTH), sharp_axis(h, HEIGHT)
+    first_x = [c[0][0] for c in xs]
+    pure_us = [u for u in range(w) if len(xs[u][0]) == 1]
+    blend_us = [u for u in range(w) if len(xs[u][0]) > 1]
+    for v, (rows, wy) in enumerate(ys):
+        start = (y0 + v) * width + x0
+        got = px[start:start + w]
+        lines = [page.px[r * WIDTH:(r + 1) * WIDTH] for r in rows]
+        one = lines[0][0]
+        if all(line.count(one) == WIDTH for line in lines):  # a row of one colour, often black
+            if got.count(one) == w:
+                continue
+            u = next(u for u in range(w) if got[u] != one)
+            return f"window pixel ({x0 + u}, {y0 + v}) is {got[u]:06x}, not {one:06x}"
+        ideals = [array.array("I", map(line.__getitem__, first_x)) for line in lines]
+        todo = blend_us + [u for u in pure_us if any(i[u] != got[u] for i in ideals)]
+        for u in todo:
+            colour = got[u]
+            cols, wx = xs[u]
+            sources = [page.px[r * WIDTH + c] for r in rows for c in cols]
+            if len(rows) == 1 and len(cols) == 1:
+                return (f"window pixel ({x0 + u}, {y0 + v}) is {colour:06x}, not page pixel "
+                        f"{(cols[0], rows[0])}'s {sources[0]:06x}")
+            if not within(colour, sources):
+                return (f"window pixel ({x0 + u}, {y0 + v}) is {colour:06x}, outside the "
+                        f"colours {[f'{c:06x}' for c in sources]} of page pixels {cols} x {rows}")
+            # One axis blended halfway between two clearly different colours: a blend it must be.
+            halfway = ((len(rows) == 1 and len(cols) == 2 and 0.25 <= wx <= 0.75)
+                       or (len(cols) == 1 and len(rows) == 2 and 0.25 <= wy <= 0.75))
+            if halfway and colour in sources and max(
+                    abs(a - b) for a, b in zip(channels(sources[0]), channels(sources[-1]))) >= 64:
+                return (f"window pixel ({x0 + u}, {y0 + v}) is {colour:06x}, one of "
+                        f"{[f'{c:06x}' for c in sources]} unblended, as nearest neighbour gives")
+    return None
+
+
+def ideal_box(pixels, rect):
+    """Where page pixels land in the window: (left, top, right, bottom) as real numbers."""
+    x0, y0, w, h = rect
+    xs = [p[0] for p in pixels]
+    ys = [p[1] for p in pixels]
+    return (x0 + min(xs) * w / WIDTH, y0 + min(ys) * h / HEIGHT,
+            x0 + (max(xs) + 1) * w / WIDTH - 1, y0 + (max(ys) + 1) * h / HEIGHT - 1)
+
+
+def greenish(colour):
+    """The player's green, or mostly it, as a blend at the disc's edge gives."""
+    return colour >> 8 & 255 >= 0x80 and colour >> 16 & 255 < 0x80
+
+
+# The pointer's shape as the X server shows it, through the XFixes extension.
+_xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
+
+
+class XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort),
+                ("yhot", ctypes.c_ushort), ("cursor_serial", ctypes.c_ulong),
+                ("pixels", ctypes.POINTER(ctypes.c_ulong)), ("atom", ctypes.c_ulong),
+                ("name", ctypes.c_char_p)]
+
+
+_xfixes.XFixesQueryVersion.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                       ctypes.POINTER(ctypes.c_int)]
+_xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(XFixesCursorImage)
+_xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+
+
+def cursor_shown(display):
+    """Whether the pointer shows on the screen: its current image has an opaque pixel. A hidden
+    pointer is an image with none."""
+    major, minor = ctypes.c_int(4), ctypes.c_int(0)
+    _xfixes.XFixesQueryVersion(display.d, ctypes.byref(major), ctypes.byref(minor))
+    image = _xfixes.XFixesGetCursorImage(display.d)
+    if not image:
+        raise harness.E2EFailure("XFixesGetCursorImage failed")
+    try:
+        img = image.contents
+        return any(img.pixels[i] >> 24 & 255 for i in range(img.width * img.height))
+    finally:
+        harness.XFree(ctypes.cast(image, ctypes.c_void_p))
+
+
+def read_png_argb(path):
+    """The pixels of an 8-bit RGBA PNG without filters (as the icon tool writes them), as
+    0xAARRGGBB values, with its width and height."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, idat, size = 8, b"", None
+    while at < len(data):
+        n = int.from_bytes(data[at:at + 4], "big")
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + n]
+        if kind == b"IHDR":
+            size = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + n
+    raw = zlib.decompress(idat)
+    w, h = size
+    out = []
+    for y in range(h):
+        row = raw[y * (4 * w + 1):(y + 1) * (4 * w + 1)]
+        assert row[0] == 0, "a filtered PNG row"
+        out += [row[1 + 4 * x + 3] << 24 | row[1 + 4 * x] << 16 | row[2 + 4 * x] << 8
+                | row[3 + 4 * x] for x in range(w)]
+    return out, w, h
 
 
 class BigScreen(harness.XSession):
@@ -94,31 +246,36 @@ class WindowShot:
         return harness.Shot(out, self.taken)
 
     def shows(self, page, rect):
-        """The rectangle shows the 640 x 480 `page` (a Shot) resampled by nearest neighbour and
-        everything around it is black. Off the whole multiples, a window pixel may come from a
-        page pixel one away from the ideal one (the renderer steps in fixed point), but never
-        from a blend."""
-        if not self.bars_black(rect):
-            return False
-        x0, y0, w, h = rect
-        if w % WIDTH == 0:
+        """The rectangle shows the 640 x 480 `page` (a Shot) and everything around it is black:
+        exactly, pixel for pixel, at a whole multiple; sharply scaled elsewhere."""
+        return self.bars_black(rect) and self.fault(page, rect) is None
+
+    def fault(self, page, rect):
+        """Why the rectangle does not show the page; None when it does."""
+        if rect[2] % WIDTH == 0:
             area = self.area(rect)
-            return area is not None and area.px == page.px
-        columns = [(2 * u + 1) * WIDTH // (2 * w) for u in range(w)]
-        for v in range(h):
-            sy = (2 * v + 1) * HEIGHT // (2 * h)
-            first = (y0 + v) * self.width + x0
-            row = self.px[first:first + w]
-            ideal = array.array("I", (page.px[sy * WIDTH + c] for c in columns))
-            if row == ideal:
-                continue
-            for u, colour in enumerate(row):
-                if colour != ideal[u] and colour not in {
-                        page.at(min(max(columns[u] + dx, 0), WIDTH - 1),
-                                min(max(sy + dy, 0), HEIGHT - 1))
-                        for dx in (-1, 0, 1) for dy in (-1, 0, 1)}:
-                    return False
-        return True
+            return None if area is not None and area.px == page.px else "not the page exactly"
+        return sharp_fault(self.px, self.width, rect, page)
+
+    def green_box(self):
+        """(left, top, right, bottom) around the player's green and its blends at the edges;
+        None when no pixel is green."""
+        pure = self.box(0x00FF00)
+        if pure is None:
+            return None
+        left, top, right, bottom = pure
+        grow = True
+        while grow:  # take in the blended rim, however wide
+            grow = False
+            for x, y in [(left - 1, None), (right + 1, None), (None, top - 1), (None, bottom + 1)]:
+                if x is not None and 0 <= x < self.width and any(
+                        greenish(self.px[r * self.width + x]) for r in range(top, bottom + 1)):
+                    left, right, grow = min(left, x), max(right, x), True
+                if y is not None and 0 <= y < self.height and any(
+                        greenish(c) for c in self.px[y * self.width + left:
+                                                     y * self.width + right + 1]):
+                    top, bottom, grow = min(top, y), max(bottom, y), True
+        return left, top, right, bottom
 
     def summary(self):
         return f"  the whole window, {self.width}x{self.height}"
@@ -176,12 +333,31 @@ class ScaledGame(harness.Game):
 
         return self.wait_window(found, what, timeout, describe)[1]
 
-    def stays_area(self, rect, check, what, duration):
-        """Fails if the area in rect stops satisfying check at any grab during `duration`."""
-        end = time.monotonic() + duration
-        while time.monotonic() < end:
-            self.wait_area(rect, check, what + " to stay", timeout=0)
-            time.sleep(0.01)
+    def wait_disc(self, rect, pixels, what, timeout=5.0):
+        """Waits until the bars are black and the player's green covers where the page pixels
+        land in the window, each edge within a window pixel; returns its box. Any other green
+        in the window widens the box and fails the check."""
+        ideal = ideal_box(pixels, rect)
+
+        def found(s):
+            box = s.bars_black(rect) and s.green_box()
+            return box if box and near(box, ideal) else None
+
+        def describe(s):
+            bars = "black" if s.bars_black(rect) else "not black"
+            return (f"green in {s.green_box()}, bars {bars}; wanted about "
+                    f"{tuple(round(v, 1) for v in ideal)}")
+
+        try:
+            return self.wait_window(found, what, timeout, describe)[1]
+        except harness.E2EFailure:
+            if self.last is not None and self.last.box(0x00FF00) is None:
+                raise harness.GameLost(f"no player's disc while waiting for {what}")
+            raise
+
+    def wait_cursor(self, shown, what, timeout=5.0):
+        """Waits until the X server shows the pointer, or hides it."""
+        harness.wait_until(lambda: cursor_shown(self.x) == shown, timeout, what)
 
     def point(self, x, y):
         """Moves the pointer to point (x, y) of the window."""
@@ -212,8 +388,18 @@ class DesktopTest(harness.GameTestCase):
     def setUpClass(cls):
         cls.session = BigScreen()
 
-    def launch(self, program=None):
-        game = ScaledGame(self.session, program or harness.PROGRAM)
+    def launch(self, program=None, renderer=None):
+        """A game in a window of any size; `renderer` names the SDL render driver to run in
+        place of the software one the harness asks for."""
+        popen = subprocess.Popen
+
+        def with_renderer(args, env=None, **kwargs):
+            if renderer and env is not None:
+                env = dict(env, SDL_RENDER_DRIVER=renderer)
+            return popen(args, env=env, **kwargs)
+
+        with mock.patch.object(harness.subprocess, "Popen", with_renderer):
+            game = ScaledGame(self.session, program or harness.PROGRAM)
         self.games.append(game)
         return game
 
@@ -226,15 +412,18 @@ class DesktopTest(harness.GameTestCase):
         page = game.grab()  # the start screen: it stays as it is until a key
         cases = [
             ((1280, 960), (0, 0, 1280, 960)),  # 2x exactly
-            ((1500, 1000), (110, 20, 1280, 960)),  # 2x with bars on all sides
-            ((1000, 500), (180, 10, 640, 480)),  # 1x: 2x does not fit the height
-            ((600, 400), (33, 0, 533, 400)),  # below 1x: the largest 4:3 fit, bars left, right
-            ((500, 700), (0, 162, 500, 375)),  # the same, bars above and below
+            ((1280, 720), (160, 0, 960, 720)),  # sharp from 2x, bars left and right
+            ((1000, 1000), (0, 125, 1000, 750)),  # sharp from 2x, bars above and below
+            ((1500, 1000), (84, 0, 1332, 999)),  # sharp from 3x, the odd row of bar below
+            ((1000, 500), (168, 1, 664, 498)),  # sharp from 2x, just above the page's size
+            ((600, 400), (34, 0, 532, 399)),  # below the page: linear from the page itself
+            ((500, 700), (0, 162, 500, 375)),
         ]
         for size, rect in cases:
             game.resize(*size)
             game.wait_window(lambda s: s.shows(page, rect),
-                             f"the start screen scaled into {rect} of a {size} window")
+                             f"the start screen scaled into {rect} of a {size} window",
+                             describe=lambda s: s.fault(page, rect) or "bars that are not black")
 
         # In play at 2x: the HUD line cell for cell and the chows as whole discs.
         game.resize(1280, 960)
@@ -246,21 +435,21 @@ class DesktopTest(harness.GameTestCase):
                               f"{MEGACHOW_LINE!r} at 2x")
         self.assertGreaterEqual(len(area.exact_discs(c["chow"], 5, harness.HUD_BOTTOM)), 5)
 
-        # Below 1x in play, the edges of the area show. The charged bar (x 500-639 of rows
-        # 0-7) ends on its right edge and starts on its top row; the disc under the pointer at
-        # the last window pixel of the area reaches its right and bottom edges. The other edges
-        # of the two fall within a window pixel of where they scale to.
-        yellow, green = c["charged_bar"], c["player"]
-        for size, (x0, y0, w, h) in cases[-2:]:
+        # Below the page's size in play, the edges of the area show. The charged bar (x
+        # 500-639 of rows 0-7) ends on its right edge and starts on its top row; the disc under
+        # the pointer at the last window pixel of the area reaches its right and bottom edges.
+        # The other edges of the two fall within a window pixel of where they scale to.
+        yellow = c["charged_bar"]
+        for size, rect in cases[-2:]:
+            x0, y0, w, h = rect
             game.resize(*size)
             game.point(x0 + w - 1, y0 + h - 1)
             cx, cy = (w - 1) * WIDTH // w, (h - 1) * HEIGHT // h  # the pixel it reads
-            bar_edges = (x0 + 500 * w / WIDTH, y0, x0 + w - 1, y0 + 8 * h / HEIGHT - 1)
-            disc_edges = (x0 + (cx - 10) * w / WIDTH, y0 + (cy - 10) * h / HEIGHT, x0 + w - 1,
-                          y0 + h - 1)
+            bar_edges = ideal_box([(500, 0), (639, 7)], rect)
+            disc_edges = ideal_box(harness.disc_pixels(cx, cy, 10), rect)
 
             def edges_fit(s):
-                bar, disc = s.box(yellow), s.box(green)
+                bar, disc = s.box(yellow), s.green_box()
                 return (bar and disc and near(bar, bar_edges) and near(disc, disc_edges)
                         and bar[1:3] == (y0, x0 + w - 1) and disc[2:] == (x0 + w - 1, y0 + h - 1)
                         and s.count(yellow) == (bar[2] - bar[0] + 1) * (bar[3] - bar[1] + 1))
@@ -268,48 +457,60 @@ class DesktopTest(harness.GameTestCase):
             game.wait_window(edges_fit, f"the charged bar about {bar_edges} and the disc about "
                                         f"{disc_edges} in a {size} window",
                              describe=lambda s: f"the bar {s.box(yellow)}, the disc "
-                                                f"{s.box(green)}")
+                                                f"{s.green_box()}")
 
     @harness.replay_if_lost
     def test_pointer_maps_through_the_scale_and_the_bars_read_outside(self):
         game = self.launch()
         game.enter_difficulty("1")
-        game.resize(1500, 1000)
-        rect = (110, 20, 1280, 960)  # 2x, bars of 110 left and right, 20 above and below
         game.key("space")
-        green = game.colour["player"]
-        for x, y in [(320, 240), (150, 400), (520, 120)]:
-            game.point(110 + 2 * x + 1, 20 + 2 * y + 1)
-            game.wait_area(rect, game.player_at(x, y), f"the player's disc at ({x}, {y})")
-            self.assertEqual(game.last.count(green), 4 * 333, "the disc in window pixels")
-
-        # The first and last window points over the area, each with its neighbour over a bar.
         remnant = corner_remnant()
-        for inside, disc, bar in [((110, 501), (0, 240), (109, 501)),
-                                  ((1389, 501), (639, 240), (1390, 501)),
-                                  ((751, 21), (320, 0), (751, 19)),
-                                  ((751, 979), (320, 479), (751, 980))]:
-            game.point(*inside)
-            game.wait_area(rect, game.player_at(*disc),
-                           f"the disc at {disc} for window point {inside}")
-            game.point(*bar)
-            game.wait_area(rect, lambda a: a.pixels_of(green) == remnant,
-                           f"the disc at (-1, -1) for window point {bar} over a bar")
+        cases = [
+            # window, picture, and window points over the area's first and last pixels, each
+            # with its neighbour over a bar
+            ((1280, 720), (160, 0, 960, 720),
+             [((160, 360), (0, 240), (159, 360)), ((1119, 360), (639, 240), (1120, 360))]),
+            ((1000, 1000), (0, 125, 1000, 750),
+             [((500, 125), (320, 0), (500, 124)), ((500, 874), (320, 479), (500, 875))]),
+        ]
+        for size, rect, edges in cases:
+            game.resize(*size)
+            x0, y0, w, h = rect
+            for x, y in [(320, 240), (150, 400), (520, 120)]:
+                # the window point over the middle of the page pixel
+                px, py = x0 + int((x + 0.5) * w / WIDTH), y0 + int((y + 0.5) * h / HEIGHT)
+                game.point(px, py)
+                box = game.wait_disc(rect, harness.disc_pixels(x, y, 10),
+                                     f"the disc at ({x}, {y}) in a {size} window")
+                centre = ((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+                self.assertLessEqual(math.dist(centre, (px, py)), w / WIDTH,
+                                     f"the disc {box} centred on the pointer at {(px, py)}")
+            game.wait_cursor(False, "the pointer hidden over the drawing area")
+            for inside, disc, bar in edges:
+                game.point(*inside)
+                game.wait_disc(rect, harness.disc_pixels(*disc, 10),
+                               f"the disc at {disc} for window point {inside}")
+                game.wait_cursor(False, f"the pointer hidden at window point {inside}")
+                game.point(*bar)
+                game.wait_disc(rect, remnant,
+                               f"the disc at (-1, -1) for window point {bar} over a bar")
+                game.wait_cursor(True, f"the pointer shown at window point {bar} over a bar")
 
     @harness.replay_if_lost
     def test_alt_enter_switches_to_full_screen_and_back(self):
         game = self.launch()
         prompt = game.wait_text(1, 1, harness.PROMPT, timeout=10)  # unchanging until a key
-        game.resize(1000, 500)
-        window = (180, 10, 640, 480)
-        # At the prompt, where nothing moves: full screen shows the page at 2x with bars (3x
-        # does not fit the height), and leaving it gives back the window of before. Alt+Enter
-        # types nothing into the line.
-        for size, origin, rect in [(SCREEN, (0, 0), FULL), ((1000, 500), None, window)]:
+        game.resize(1000, 482)
+        window = (180, 1, 640, 480)  # the page's own size, bars on all four sides
+        # At the prompt, where nothing moves: full screen shows the page in the 4:3 fit with
+        # bars, sharply scaled, and leaving it gives back the window of before. Alt+Enter types
+        # nothing into the line.
+        for size, origin, rect in [(SCREEN, (0, 0), FULL), ((1000, 482), None, window)]:
             game.chord("alt", "Return")
             game.wait_size(*size, origin=origin)
             game.wait_window(lambda s: s.shows(prompt, rect),
-                             f"the prompt unchanged in {rect} of a {size} window")
+                             f"the prompt unchanged in {rect} of a {size} window",
+                             describe=lambda s: s.fault(prompt, rect) or "bars not black")
 
         # Back in the window the bars read as outside, as before.
         game.type("1")
@@ -320,7 +521,7 @@ class DesktopTest(harness.GameTestCase):
         game.point(50, 250)
         game.wait_area(window, lambda a: a.pixels_of(game.colour["player"]) == corner_remnant(),
                        "the disc at (-1, -1) with the pointer over a bar")
-        game.point(180 + 100, 10 + 200)
+        game.point(180 + 100, 1 + 200)
         game.wait_area(window, game.player_at(100, 200), "the disc at (100, 200)")
 
     @harness.replay_if_lost
@@ -330,32 +531,72 @@ class DesktopTest(harness.GameTestCase):
         game.chord("alt", "Return")  # also passes the start screen
         game.wait_size(*SCREEN, origin=(0, 0))
         # Screen points over the bars give the nearest edge of the area.
-        for (sx, sy), disc in [((100, 500), (0, 220)), ((1919, 1079), (639, 479)),
-                               ((800, 30), (240, 0)), ((900, 1070), (290, 479)),
-                               ((320 + 2 * 200 + 1, 60 + 2 * 300 + 1), (200, 300)),
-                               ((1919, 600), (639, 270))]:
+        for (sx, sy), disc in [((100, 500), (0, 222)), ((1919, 1079), (639, 479)),
+                               ((800, 30), (248, 13)), ((900, 1070), (293, 475)),
+                               ((691, 676), (200, 300)), ((1919, 600), (639, 266))]:
             game.point(sx, sy)
-            game.wait_area(FULL, game.player_at(*disc),
+            game.wait_disc(FULL, harness.disc_pixels(*disc, 10),
                            f"the disc at {disc} for screen point ({sx}, {sy})")
-        game.stays_area(FULL, game.player_at(639, 270), "the clamped disc", duration=0.2)
+        end = time.monotonic() + 0.2
+        while time.monotonic() < end:
+            game.wait_disc(FULL, harness.disc_pixels(639, 266, 10), "the clamped disc to stay",
+                           timeout=0)
+            time.sleep(0.01)
         game.key("Escape")  # ends the program from full screen as from the window
         self.assertEqual(game.wait_exit(), 0)
 
+    def test_accelerated_renderer_scales_as_sharply(self):
+        # Where there is a GPU the program runs SDL's OpenGL renderer, and the sharp scale's
+        # whole multiple is a render target on the GPU; here Mesa's software rasteriser stands
+        # in for it. The picture must be the same sharp one.
+        game = self.launch(renderer="opengl")
+        with open(f"/proc/{game.proc.pid}/maps") as f:
+            self.assertIn("libGL", f.read(), "the program runs OpenGL")
+        game.enter_difficulty("1")
+        page = game.grab()
+        for size, rect in [((1280, 720), (160, 0, 960, 720)),
+                           ((1500, 1000), (84, 0, 1332, 999))]:
+            game.resize(*size)
+            game.wait_window(lambda s: s.shows(page, rect),
+                             f"the start screen scaled into {rect} of a {size} window",
+                             describe=lambda s: s.fault(page, rect) or "bars that are not black")
+
+    def test_window_has_the_game_icon(self):
+        # The icon is compiled into the program: the window manager reads it from the window's
+        # _NET_WM_ICON, as width, height and 0xAARRGGBB pixels, the same as the PNG installed.
+        game = self.launch()
+        png = os.path.join(os.path.dirname(os.path.abspath(harness.PROGRAM)), "icons", "64",
+                           "grazer.png")
+        pixels, w, h = read_png_argb(png)
+        icon = harness.wait_until(lambda: self.session.display.prop(game.window, "_NET_WM_ICON"),
+                                  5, "the window's _NET_WM_ICON")
+        self.assertEqual(icon[:2], [w, h])
+        self.assertEqual([v & 0xFFFFFFFF for v in icon[2:2 + w * h]], pixels)
+        self.assertIn(0xFF00FF00, pixels, "the player's disc in the icon")
+
     def test_present_cost(self):
-        # Prints what one present costs at 1x, 2x and on the whole 1920 x 1080 screen through
-        # the software renderer, as the presentation bench next to the programs measures it.
+        # Prints what one present costs through the program's own presenter at 1x, 2x, a
+        # 1280 x 720 window and the whole 1920 x 1080 screen, on the renderer the program
+        # chooses here, as the presentation bench of this edition measures it.
         bench = os.path.join(os.path.dirname(os.path.abspath(harness.PROGRAM)), "bench",
-                             "grazer_present_bench")
+                             f"grazer_present_bench{self.depth}")
         if not os.access(bench, os.X_OK):
             self.skipTest(f"{bench} not built (configure with -DGRAZER_BENCH=ON)")
         env = self.session.env()
         env.update(DBUS_SESSION_BUS_ADDRESS="disabled:", SDL_VIDEODRIVER="x11")
+        env.pop("SDL_RENDER_DRIVER", None)
         done = subprocess.run([bench, "--quick"], env=env, capture_output=True, text=True,
                               timeout=60)
         print(f"\n{done.stdout}{done.stderr}", flush=True)
         self.assertEqual(done.returncode, 0)
-        rows = [line.split()[0] for line in done.stdout.splitlines() if "-bit" in line]
-        self.assertEqual(rows, ["640x480"] * 2 + ["1280x960"] * 2 + ["1920x1080"] * 2)
+        rows = [line.split()[:6] for line in done.stdout.splitlines() if " at " in line]
+        self.assertEqual(rows, [
+            ["640x480", "640x480", "640x480", "at", "0,0", "nearest"],
+            ["1280x960", "1280x960", "1280x960", "at", "0,0", "nearest"],
+            ["1280x720", "1280x720", "960x720", "at", "160,0", "sharp"],
+            ["1920x1080", "1920x1080", "1440x1080", "at", "240,0", "sharp"],
+            ["full", "screen", "1920x1080", "1440x1080", "at", "240,0"],
+        ])
 
 
 if __name__ == "__main__":
