@@ -243,8 +243,10 @@ TEST(PressCode, ShiftF5AndAltF4AreTheOnlyWaysToTheirCodes) {
         const bool altF4 = key == SDL_SCANCODE_F4 && (modifiers & kAlt) != 0;
         EXPECT_EQ(got.code == 0x58, shiftF5) << "scancode " << key << " " << modifiers;
         EXPECT_EQ(got.code == 0x6B, altF4) << "scancode " << key << " " << modifiers;
+        // Extended codes come from byte tables: the bound that can fail is the highest code of
+        // the PC BIOS scheme, 0xA6 (Alt+keypad Enter).
         EXPECT_GE(got.code, 1);
-        EXPECT_LE(got.code, 255);
+        EXPECT_LE(got.code, 0xA6) << "scancode " << key << " " << modifiers;
       }
     }
   }

@@ -307,9 +307,12 @@ TEST(RandomInput, FirstFieldAndNumberHoldTheirRulesOnRandomLines) {
 
     const double v = textToNumber(field);
     ASSERT_FALSE(std::isnan(v)) << "from " << field.substr(0, 80);
+    // Ten times the number, rounded down, where that lies from 10 to the largest 32-bit
+    // integer; 10 (difficulty 1) for anything else.
     const std::int32_t d = difficultyFromNumber(v);
-    ASSERT_GE(d, 10);
-    ASSERT_LE(d, std::numeric_limits<std::int32_t>::max());
+    const long double tenfold = std::floor(10.0L * static_cast<long double>(v));
+    const bool playable = tenfold >= 10.0L && tenfold <= 2147483647.0L;
+    ASSERT_EQ(d, playable ? static_cast<std::int32_t>(tenfold) : 10) << "from " << v;
 
     // The number itself, where the rules fix it.
     const std::size_t i = field.find_first_not_of(' ');
