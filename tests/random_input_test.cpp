@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -128,6 +129,7 @@ TEST(RandomInput, LineEditorAgreesWithTheEditingTable) {
   long codes = 0;
   int checkedScreens = 0;
   int scrolledLines = 0;
+  int startedAgainLines = 0;
   for (int line = 0; codes < kWantedCodes; ++line) {
     SCOPED_TRACE("seed " + std::to_string(kSeed) + ", line " + std::to_string(line));
     fakeReset();
@@ -136,6 +138,9 @@ TEST(RandomInput, LineEditorAgreesWithTheEditingTable) {
     const bool withPrompt = rng() % 2 == 0;
     const std::int32_t questionMark = rng() % 2 == 0 ? -1 : 0;
     const std::int32_t lineBreak = rng() % 2 == 0 ? -1 : 0;
+    const std::string prompt = withPrompt ? "Difficulty? (1=easy, higher = harder)" : "";
+    const std::string promptShown = prompt + (questionMark != 0 ? "? " : "");
+    bool startedAgain = false;
 
     std::vector<int> keys(1 + rng() % 400);
     for (int& k : keys) k = randomCode(rng);
@@ -166,11 +171,17 @@ TEST(RandomInput, LineEditorAgreesWithTheEditingTable) {
       if (next < keys.size()) {
         fakeType(keys[next]);
         if (keys[next] != 13) model.apply(keys[next]);
+        // A line that scrolled the page and is emptied starts again on a clear page, after the
+        // prompt printed again at the top.
+        if (model.text.empty() && startCell + static_cast<long>(model.longest) >= kCells) {
+          startCell = static_cast<long>(promptShown.size());
+          model.longest = 0;
+          startedAgain = true;
+        }
         ++next;
       }
     });
-    const std::string field = inputLine(withPrompt ? "Difficulty? (1=easy, higher = harder)" : "",
-                                        questionMark, lineBreak);
+    const std::string field = inputLine(prompt, questionMark, lineBreak);
     ASSERT_EQ(next, keys.size()) << "the line ended before its Enter";
     EXPECT_EQ(field, modelFirstField(model.text));
     EXPECT_EQ(fakeRequests().beeps, model.beeps);
@@ -200,11 +211,19 @@ TEST(RandomInput, LineEditorAgreesWithTheEditingTable) {
     std::string shown = model.text;
     shown.resize(model.longest, ' ');
     ASSERT_TRUE(cellsShow(startCell - shift, shown));
+    if (startedAgain) {
+      ASSERT_TRUE(cellsShow(-shift, promptShown)) << "the prompt printed again at the top";
+      ++startedAgainLines;
+      ++scrolledLines;
+    }
     ++checkedScreens;
   }
   EXPECT_GE(codes, kWantedCodes);
-  EXPECT_GT(checkedScreens, 300);  // most lines fit; the screen check must not be vacuous
-  EXPECT_GT(scrolledLines, 5);     // and some start low enough to scroll
+  EXPECT_GT(checkedScreens, 300);   // most lines fit; the screen check must not be vacuous
+  EXPECT_GT(scrolledLines, 5);      // and some start low enough to scroll
+  EXPECT_GT(startedAgainLines, 0);  // and some of those are emptied and start again
+  std::printf("%d lines checked on screen, %d scrolled, %d emptied after a scroll\n",
+              checkedScreens, scrolledLines, startedAgainLines);
 }
 
 // Strings rich in the characters the rules care about, with some plain random bytes.
