@@ -12,31 +12,22 @@ import array
 import os
 import subprocess
 import time
-from unittest import mock
 
-import harness
-from harness import HEIGHT, START_SCREEN, WIDTH
+import case
+from oracle import DEATH, HEIGHT, HUD_BOTTOM, PROMPT, START_SCREEN, WIDTH, disc_pixels
+from session import Game, GameLost, XSession
+from shot import Shot, centre, save_png
+from x11 import wait_until
 
 SCREEN = (1920, 1080)
 FULL = (320, 60, 1280, 960)  # where the area lies in full screen
 MEGACHOW_LINE = "MegaChow: 50 out of: 75"  # level 1 at difficulty 1, nothing eaten yet
 
 
-class BigScreen(harness.XSession):
+class BigScreen(XSession):
     """The harness's X session on a 1920 x 1080 screen instead of its 1024 x 768."""
 
-    def _start_xvfb(self):
-        popen = subprocess.Popen
-        size = "%dx%dx24" % SCREEN
-
-        def bigger(args, **kwargs):
-            return popen([size if a == "1024x768x24" else a for a in args], **kwargs)
-
-        with mock.patch.object(harness.subprocess, "Popen", bigger):
-            super()._start_xvfb()
-        root = self.display.attributes(self.display.root)
-        if (root.width, root.height) != SCREEN:
-            raise harness.E2EFailure(f"screen is {root.width}x{root.height}, wanted {size}")
+    screen = SCREEN
 
 
 class WindowShot:
@@ -91,7 +82,7 @@ class WindowShot:
             if any(row[j::k] != sampled for j in range(1, k)):
                 return None
             out.extend(sampled)
-        return harness.Shot(out, self.taken)
+        return Shot(out, self.taken)
 
     def shows(self, page, rect):
         """The rectangle shows the 640 x 480 `page` (a Shot) resampled by nearest neighbour and
@@ -124,11 +115,11 @@ class WindowShot:
         return f"  the whole window, {self.width}x{self.height}"
 
     def save_png(self, path):
-        harness.save_png(path, self.px, self.width, self.height)
+        save_png(path, self.px, self.width, self.height)
         return path
 
 
-class ScaledGame(harness.Game):
+class ScaledGame(Game):
     """A game whose window may have any size: grabs of the whole window, input in window
     points."""
 
@@ -138,7 +129,7 @@ class ScaledGame(harness.Game):
 
     def wait_size(self, width, height, origin=None):
         what = f"a {width}x{height} window" + (f" at {origin}" if origin else "")
-        harness.wait_until(lambda: self.size() == (width, height) and (
+        wait_until(lambda: self.size() == (width, height) and (
             origin is None or self.x.origin(self.window) == origin), 5, what)
         self.origin = self.x.origin(self.window)
 
@@ -160,8 +151,8 @@ class ScaledGame(harness.Game):
             area = s.bars_black(rect) and s.area(rect)
             if area and check(area):
                 return area
-            if area and area.text(1, 1, len(harness.DEATH)) == harness.DEATH:
-                raise harness.GameLost(f"the enemies ended the game before {what}")
+            if area and area.text(1, 1, len(DEATH)) == DEATH:
+                raise GameLost(f"the enemies ended the game before {what}")
             return None
 
         def describe(s):
@@ -170,7 +161,7 @@ class ScaledGame(harness.Game):
             area = s.area(rect)
             if area is None:
                 return f"blocks of {rect[2] // WIDTH} x {rect[2] // WIDTH} of several colours"
-            greens = ", ".join(f"{len(b)} green pixels around {harness.centre(b)}"
+            greens = ", ".join(f"{len(b)} green pixels around {centre(b)}"
                                for b in area.blobs(self.colour["player"]))
             return f"row 1 {area.text(1, 1, 40)!r}; {greens or 'no green pixels'}"
 
@@ -199,7 +190,7 @@ class ScaledGame(harness.Game):
 def corner_remnant():
     """What shows of the player's disc drawn at (-1, -1), the pointer read as outside: the
     pixels of its quarter below text row 1, whose cells paint over the rest."""
-    return {p for p in harness.disc_pixels(-1, -1, 10) if p[1] >= 8}
+    return {p for p in disc_pixels(-1, -1, 10) if p[1] >= 8}
 
 
 def near(box, ideal):
@@ -207,23 +198,13 @@ def near(box, ideal):
     return all(abs(a - b) <= 1 for a, b in zip(box, ideal))
 
 
-class DesktopTest(harness.GameTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.session = BigScreen()
+class DesktopTest(case.GameTestCase):
+    session_class = BigScreen
+    game_class = ScaledGame
 
-    def launch(self, program=None):
-        game = ScaledGame(self.session, program or harness.PROGRAM)
-        self.games.append(game)
-        return game
-
-    @harness.replay_if_lost
+    @case.replay_if_lost
     def test_resized_window_shows_the_page_scaled(self):
         game = self.launch()
-        # 2x would be 960 rows, more than 80 % of the screen's 1080.
-        self.assertEqual(game.size(), (640, 480))
-        game.enter_difficulty("1")
-        page = game.grab()  # the start screen: it stays as it is until a key
         cases = [
             ((1280, 960), (0, 0, 1280, 960)),  # 2x exactly
             ((1500, 1000), (110, 20, 1280, 960)),  # 2x with bars on all sides
@@ -231,10 +212,16 @@ class DesktopTest(harness.GameTestCase):
             ((600, 400), (33, 0, 533, 400)),  # below 1x: the largest 4:3 fit, bars left, right
             ((500, 700), (0, 162, 500, 375)),  # the same, bars above and below
         ]
-        for size, rect in cases:
-            game.resize(*size)
-            game.wait_window(lambda s: s.shows(page, rect),
-                             f"the start screen scaled into {rect} of a {size} window")
+        if self.first_game:
+            # 2x would be 960 rows, more than 80 % of the screen's 1080.
+            self.assertEqual(game.size(), (640, 480))
+        game.enter_difficulty("1")
+        if self.first_game:
+            page = game.grab()  # the start screen: it stays as it is until a key
+            for size, rect in cases:
+                game.resize(*size)
+                game.wait_window(lambda s: s.shows(page, rect),
+                                 f"the start screen scaled into {rect} of a {size} window")
 
         # In play at 2x: the HUD line cell for cell and the chows as whole discs.
         game.resize(1280, 960)
@@ -244,7 +231,7 @@ class DesktopTest(harness.GameTestCase):
         area = game.wait_area((0, 0, 1280, 960),
                               lambda a: a.shows(1, 1, MEGACHOW_LINE, c["text"]),
                               f"{MEGACHOW_LINE!r} at 2x")
-        self.assertGreaterEqual(len(area.exact_discs(c["chow"], 5, harness.HUD_BOTTOM)), 5)
+        self.assertGreaterEqual(len(area.exact_discs(c["chow"], 5, HUD_BOTTOM)), 5)
 
         # Below 1x in play, the edges of the area show. The charged bar (x 500-639 of rows
         # 0-7) ends on its right edge and starts on its top row; the disc under the pointer at
@@ -270,7 +257,7 @@ class DesktopTest(harness.GameTestCase):
                              describe=lambda s: f"the bar {s.box(yellow)}, the disc "
                                                 f"{s.box(green)}")
 
-    @harness.replay_if_lost
+    @case.replay_if_lost
     def test_pointer_maps_through_the_scale_and_the_bars_read_outside(self):
         game = self.launch()
         game.enter_difficulty("1")
@@ -296,20 +283,21 @@ class DesktopTest(harness.GameTestCase):
             game.wait_area(rect, lambda a: a.pixels_of(green) == remnant,
                            f"the disc at (-1, -1) for window point {bar} over a bar")
 
-    @harness.replay_if_lost
+    @case.replay_if_lost
     def test_alt_enter_switches_to_full_screen_and_back(self):
         game = self.launch()
-        prompt = game.wait_text(1, 1, harness.PROMPT, timeout=10)  # unchanging until a key
+        prompt = game.wait_text(1, 1, PROMPT, timeout=10)  # unchanging until a key
         game.resize(1000, 500)
         window = (180, 10, 640, 480)
         # At the prompt, where nothing moves: full screen shows the page at 2x with bars (3x
         # does not fit the height), and leaving it gives back the window of before. Alt+Enter
         # types nothing into the line.
-        for size, origin, rect in [(SCREEN, (0, 0), FULL), ((1000, 500), None, window)]:
-            game.chord("alt", "Return")
-            game.wait_size(*size, origin=origin)
-            game.wait_window(lambda s: s.shows(prompt, rect),
-                             f"the prompt unchanged in {rect} of a {size} window")
+        if self.first_game:
+            for size, origin, rect in [(SCREEN, (0, 0), FULL), ((1000, 500), None, window)]:
+                game.chord("alt", "Return")
+                game.wait_size(*size, origin=origin)
+                game.wait_window(lambda s: s.shows(prompt, rect),
+                                 f"the prompt unchanged in {rect} of a {size} window")
 
         # Back in the window the bars read as outside, as before.
         game.type("1")
@@ -323,7 +311,7 @@ class DesktopTest(harness.GameTestCase):
         game.point(180 + 100, 10 + 200)
         game.wait_area(window, game.player_at(100, 200), "the disc at (100, 200)")
 
-    @harness.replay_if_lost
+    @case.replay_if_lost
     def test_full_screen_holds_the_pointer_on_the_area(self):
         game = self.launch()
         game.enter_difficulty("1")
@@ -344,7 +332,7 @@ class DesktopTest(harness.GameTestCase):
     def test_present_cost(self):
         # Prints what one present costs at 1x, 2x and on the whole 1920 x 1080 screen through
         # the software renderer, as the presentation bench next to the programs measures it.
-        bench = os.path.join(os.path.dirname(os.path.abspath(harness.PROGRAM)), "bench",
+        bench = os.path.join(os.path.dirname(os.path.abspath(case.PROGRAM)), "bench",
                              "grazer_present_bench")
         if not os.access(bench, os.X_OK):
             self.skipTest(f"{bench} not built (configure with -DGRAZER_BENCH=ON)")
@@ -359,4 +347,4 @@ class DesktopTest(harness.GameTestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    case.main()

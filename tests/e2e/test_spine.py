@@ -6,14 +6,14 @@ Usage: test_spine.py PATH/TO/grazer8|grazer32 [unittest options]
 
 import os
 
-import harness
-from harness import PROMPT, START_SCREEN
+import case
+from oracle import PROMPT, START_SCREEN, mega_chow
 
 
-class SpineTest(harness.GameTestCase):
+class SpineTest(case.GameTestCase):
     def test_window_title_and_drawing_area(self):
         game = self.launch()
-        self.assertEqual(game.title(), os.path.basename(harness.PROGRAM))
+        self.assertEqual(game.title(), os.path.basename(case.PROGRAM))
         self.assertEqual(game.size(), (640, 480))
 
     def test_prompt_start_screen_play_close_and_escape(self):
@@ -41,7 +41,7 @@ class SpineTest(harness.GameTestCase):
         game.move(320, 240)
         game.key("space")
         game.wait_text(1, 52, "Peta-blast")
-        game.wait_for(lambda s: game.mega_chow(s), "the MegaChow line on row 1")
+        game.wait_for(mega_chow, "the MegaChow line on row 1")
 
         # The close control and Alt+F4 are ignored: the window stays and the game goes on.
         game.close_control()
@@ -59,4 +59,4 @@ class SpineTest(harness.GameTestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    case.main()
