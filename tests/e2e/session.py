@@ -4,6 +4,7 @@ grabs, waits, standard error and exit, and the way from the prompt into play. Us
 the test files and tools/soak.
 """
 
+import contextlib
 import ctypes
 import math
 import os
@@ -173,8 +174,8 @@ class XSession:
             raise E2EFailure(f"xdotool {' '.join(map(str, args))} failed: "
                              f"{done.stderr.decode(errors='replace')}")
 
-    def launch(self, program, name=None, checks_way_in=True):
-        return Game(self, program, name, checks_way_in)
+    def launch(self, program, name=None, checks_way_in=True, own_renderer=False, extra_env=None):
+        return Game(self, program, name, checks_way_in, own_renderer, extra_env)
 
     def close(self):
         if self.display:
@@ -193,9 +194,12 @@ class Game:
     """One run of a program in an XSession: its window, input helpers and grabs.
 
     `checks_way_in` is False on a game that replays a lost one: the prompt and the start
-    screen were checked on the first game, so the way into play only waits for what it must."""
+    screen were checked on the first game, so the way into play only waits for what it must.
+    With `own_renderer` the program chooses its renderer as it does for a player; `extra_env`
+    sets variables of its environment (None takes one away)."""
 
-    def __init__(self, session, program, name=None, checks_way_in=True):
+    def __init__(self, session, program, name=None, checks_way_in=True, own_renderer=False,
+                 extra_env=None):
         self.session = session
         self.x = session.display
         self.program = os.path.abspath(program)
@@ -209,9 +213,15 @@ class Game:
         self.stderr_path = os.path.join(
             self.artifacts, f"{self.name}-{os.getpid()}-{time.monotonic_ns() % 10**9}.stderr")
         env = session.env()
-        env.update(SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0",
-                   DBUS_SESSION_BUS_ADDRESS="disabled:", SDL_AUDIODRIVER="dummy",
+        env.update(DBUS_SESSION_BUS_ADDRESS="disabled:", SDL_AUDIODRIVER="dummy",
                    SDL_VIDEODRIVER="x11")
+        if not own_renderer:
+            env.update(SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0")
+        for key, value in (extra_env or {}).items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
         with open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen([self.program], env=env, stdin=subprocess.DEVNULL,
                                          stdout=err, stderr=err, start_new_session=True,
@@ -408,6 +418,15 @@ class Game:
 
     def alive(self):
         return self.proc.poll() is None
+
+    def thread_names(self):
+        """The names of the program's threads."""
+        names = []
+        base = f"/proc/{self.proc.pid}/task"
+        for tid in os.listdir(base):
+            with contextlib.suppress(OSError), open(f"{base}/{tid}/comm") as f:
+                names.append(f.read().strip())
+        return names
 
     def wait_exit(self, timeout=5.0):
         """Waits for the program to end by itself; returns its exit status."""

@@ -250,6 +250,19 @@ class Display:
         data[3::4] = bytes(width * height)  # the pad byte of the 24-bit visual
         return array.array("I", bytes(data))
 
+    def grab_box(self, win, x, y, width, height):
+        """The 0xRRGGBB values of a small box of the window, row by row; [] when it cannot be
+        read. Cheap enough to poll for a latency measurement."""
+        image = XGetImage(self.d, win, x, y, width, height, AllPlanes, ZPixmap)
+        if not image:
+            return []
+        try:
+            img = image.contents
+            return [ctypes.c_uint32.from_address(img.data + row * img.bytes_per_line + 4 * col)
+                    .value & 0xFFFFFF for row in range(height) for col in range(width)]
+        finally:
+            XDestroyImage(image)
+
     # Input ----------------------------------------------------------------------------------
 
     def send_client_message(self, to, win, message, values, mask, sync=True):
