@@ -202,7 +202,8 @@ class FaultsTest(case.GameTestCase):
         shot = moves.graze(game, lambda s: is_charged(s) or mega(s) >= 100,
                            "MegaChow and the charge")
         shot = self.parked(game, is_charged, "the blast to recharge", 12, until=True)
-        self.assertGreater(mega(shot), 55, "MegaChow must exceed the cost, or no blast can fire")
+        if mega(shot) <= 55:  # the check below needs a blast that could fire
+            raise GameLost("bites took MegaChow down to the blast's cost while it recharged")
         # A button still counted as down would fire now.
         self.parked(game, is_charged, "the charged blast with the button released", 1.0,
                     until=False)

@@ -419,6 +419,19 @@ class Game:
     def alive(self):
         return self.proc.poll() is None
 
+    def window_thread_cpu(self, seconds):
+        """The share of a core (percent) the program's main thread, the window's, uses over
+        `seconds`."""
+        path = f"/proc/{self.proc.pid}/task/{self.proc.pid}/schedstat"
+
+        def cpu():
+            with open(path) as f:
+                return int(f.read().split()[0]) / 1e9
+
+        before, start = cpu(), time.monotonic()
+        time.sleep(seconds)
+        return 100 * (cpu() - before) / (time.monotonic() - start)
+
     def thread_names(self):
         """The names of the program's threads."""
         names = []

@@ -89,17 +89,19 @@ class HudTest(case.GameTestCase):
 
         game.button_down()
         try:
-            _, most = game.wait_for(rings, f"the blast rings around ({x}, {y})", timeout=1,
-                                    describe=lambda s: seen["error"])
+            first, most = game.wait_for(rings, f"the blast rings around ({x}, {y})", timeout=1,
+                                        describe=lambda s: seen["error"])
             while count := rings(game.grab()):
                 most = max(most, count)
         finally:
             game.button_up()
+        # The frame of the rings shows the blast recharging: the rings last 0.22 s of its 4 s.
+        self.assertTrue(first.shows(2, 52, "CHARGING", game.colour["charging"]),
+                        "CHARGING beside the first rings\n" + first.summary())
         if self.depth == 8:
             self.assertEqual(most, 1, "one red disc of radius 120")
         else:
             self.assertGreaterEqual(most, 3, "rings graded from red outside to yellow inside")
-        game.wait_text(2, 52, "CHARGING", colour=game.colour["charging"], timeout=2)
 
 
 if __name__ == "__main__":
