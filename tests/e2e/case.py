@@ -1,7 +1,5 @@
-"""The test cases of the end-to-end tests: one X session per test class, the games each test
-launches, the replay of a test whose game the enemies got in the way of (with the evidence of
-every game replayed, within the time the test may take), and the entry point of every test
-file. Used by the test files.
+"""The e2e test cases: an X session per class, the games a test launches, replays of a lost
+game with their evidence and time budget, and main(). Used by every test file.
 
 Running the tests (from the repository root):
 

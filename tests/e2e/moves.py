@@ -1,7 +1,5 @@
-"""The moves of a player in a running game: reading where the enemies and the chows are,
-finding a safe spot, grazing on the chows away from the enemies (and, for the soak, blasting
-the ones that come near). Used by the test files and tools/soak.
-"""
+"""A player's moves: where the enemies and chows are, a safe spot, grazing away from the
+enemies (blasting them, for the soak). Used by the tests, tools/soak and tools/screenshots."""
 
 import math
 import time

@@ -1,7 +1,5 @@
-"""What the game's screen must show, worked out apart from the game: its texts, its colours per
-edition, its font read from the font source, its discs by the disc rule, the blast rings and
-the HUD's MegaChow line. Used by shot.py, session.py, moves.py and the test files.
-"""
+"""What the game's screen must show, worked out apart from the game: texts, colours, font,
+discs, blast rings, the MegaChow line. Used by the other harness modules and the tests."""
 
 import os
 import re

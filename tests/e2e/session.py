@@ -1,8 +1,5 @@
-"""The X session of an end-to-end test and the games run in it: Xvfb on a free display with
-openbox, and one running grazer8 / grazer32 with its window, real input (XTEST through xdotool),
-grabs, waits, standard error and exit, and the way from the prompt into play. Used by case.py,
-the test files and tools/soak.
-"""
+"""Xvfb with openbox, and a running grazer8 / grazer32: window, real input, grabs, waits,
+standard error, exit and the way into play. Used by case.py, the tests and the tools."""
 
 import contextlib
 import ctypes

@@ -1,7 +1,5 @@
-"""One grab of the game's 640 x 480 drawing area and how the tests read it (pixels, text cells,
-areas of one colour, exact discs), and PNG writing for the evidence of a failure. Used by
-session.py, moves.py, the test files and tools/soak.
-"""
+"""One grab of the 640 x 480 drawing area read as pixels, text cells and discs, and the PNG
+writing of a failure's evidence. Used by session.py, moves.py, the tests and the tools."""
 
 import struct
 import zlib

@@ -1,7 +1,5 @@
-"""The X connection of the end-to-end tests: Xlib and XTEST through ctypes, one Display per
-connection, the failure every e2e check raises and the polling wait. Used by session.py, the
-test files and tools/soak.
-"""
+"""The X connection of the e2e tests: Xlib and XTEST through ctypes, Display, E2EFailure and
+wait_until. Used by session.py, the test files and tools (soak, screenshots)."""
 
 import array
 import ctypes
