@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "font.h"
 #include "game_state.h"
 #include "hud.h"
+#include "numeric.h"
 #include "screen.h"
 
 namespace {
@@ -484,6 +486,25 @@ TEST_F(HudTest, BlinksKeepGoingAfterYearsOfUptime) {
     frame();
     EXPECT_EQ(discPixels(300, 300, 6, kStunned), c.stunnedShown ? 121 : 0);
     EXPECT_TRUE(cellsShow(2, 52, c.charging, kChargingText));
+  }
+}
+
+// The blinks index tables by the phase of a clock reading. The clock never reads below 0, but
+// whatever it reads, before its origin, infinite or none at all, the phase stays in the table.
+TEST(BlinkPhase, StaysInsideItsPeriodWhateverTheReading) {
+  const long double inf = std::numeric_limits<long double>::infinity();
+  const long double nan = std::numeric_limits<long double>::quiet_NaN();
+  const struct {
+    long double reading;
+    int period;
+    int phase;
+  } cases[] = {
+      {0.0L, 8, 0},   {7.99L, 8, 7}, {8.0L, 8, 0},  {5003.5L, 8, 3}, {-0.5L, 8, 7}, {-1.0L, 8, 7},
+      {-3.0L, 8, 5},  {-8.0L, 8, 0}, {-8.5L, 8, 7}, {-0.5L, 2, 1},   {-2.0L, 2, 0}, {1e30L, 8, 0},
+      {-1e30L, 8, 0}, {inf, 8, 0},   {-inf, 8, 0},  {nan, 8, 0},     {nan, 2, 0},   {-inf, 2, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wholePhase(c.reading, c.period), c.phase) << c.reading << " round " << c.period;
   }
 }
 

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "fake_window.h"
+#include "input.h"
+
 namespace {
 
 using Kind = PressCode::Kind;
@@ -86,11 +89,15 @@ TEST(SetOneScanCode, KeysReadAsOnAPcKeyboard) {
   }
 }
 
+// The window holds a key down in the game's key table at its code; a code the table lacks would
+// read as never held.
 TEST(SetOneScanCode, EveryKeyStaysInTheTable) {
   for (int key = 0; key < SDL_NUM_SCANCODES; ++key) {
     const int code = setOneScanCode(static_cast<SDL_Scancode>(key));
-    EXPECT_GE(code, 0);
     EXPECT_LE(code, 127);
+    fakeReset();
+    fakeKey(code, true);
+    EXPECT_EQ(keyDown(code), 1) << "scancode " << key << " gives " << code;
   }
   EXPECT_EQ(setOneScanCode(static_cast<SDL_Scancode>(-1)), 0);
   EXPECT_EQ(setOneScanCode(static_cast<SDL_Scancode>(SDL_NUM_SCANCODES)), 0);
@@ -243,8 +250,10 @@ TEST(PressCode, ShiftF5AndAltF4AreTheOnlyWaysToTheirCodes) {
         const bool altF4 = key == SDL_SCANCODE_F4 && (modifiers & kAlt) != 0;
         EXPECT_EQ(got.code == 0x58, shiftF5) << "scancode " << key << " " << modifiers;
         EXPECT_EQ(got.code == 0x6B, altF4) << "scancode " << key << " " << modifiers;
+        // Extended codes come from byte tables: the bound that can fail is the highest code of
+        // the PC BIOS scheme, 0xA6 (Alt+keypad Enter).
         EXPECT_GE(got.code, 1);
-        EXPECT_LE(got.code, 255);
+        EXPECT_LE(got.code, 0xA6) << "scancode " << key << " " << modifiers;
       }
     }
   }

@@ -221,6 +221,53 @@ TEST_F(LineEditorTest, EditingAWrappedLineAfterItScrolled) {
   EXPECT_EQ(cursorColumn(), 23);
 }
 
+// A line that scrolled the page took the prompt above the top; once it is emptied the page is
+// cleared and the prompt printed again at row 1, column 1, so it and the next text show.
+TEST_F(LineEditorTest, AnEmptiedLineThatScrolledStartsAgainOnAClearPage) {
+  const std::string prompt = "Difficulty? (1=easy, higher = harder)";
+  const std::string line = digits(4790);  // after the prompt's 39 cells: the page scrolls once
+  const std::vector<int> backspaces(line.size(), kBackspace);
+  std::vector<int> homeThenDeletes(line.size() + 1, kDelete);
+  homeThenDeletes[0] = kHome;
+  const struct {
+    const char* name;
+    std::vector<int> clearing;
+  } cases[] = {
+      {"escape", {kEscape}},
+      {"escape inside", {kHome, kRight, kEscape}},
+      {"backspace to empty", backspaces},
+      {"delete to empty", homeThenDeletes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakeReset();
+    openScreen(640, 480, kDepth, 2, 0, 0);
+    fillBox(100, 300, 100, 300, 9);  // something drawn before the prompt: cleared with the page
+    std::vector<int> codes = keys({line});
+    codes.insert(codes.end(), c.clearing.begin(), c.clearing.end());
+    codes.insert(codes.end(), {'1', '.', '5', kEnter});
+    feed(codes);
+    EXPECT_EQ(inputLine(prompt, -1, 0), "1.5");
+    EXPECT_EQ(textAt(1, 1, 80), prompt + "? 1.5" + std::string(80 - 42, ' '));
+    EXPECT_EQ(textAt(2, 1, 59 * 80), std::string(59 * 80, ' '));
+    EXPECT_EQ(pixelAt(0, 100, 300), 0);
+    EXPECT_EQ(cursorRow(), 1);
+    EXPECT_EQ(cursorColumn(), 43);
+  }
+}
+
+// Only a line that scrolled starts again: one that fits keeps the page and its own cells.
+TEST_F(LineEditorTest, AnEmptiedLineThatFitsKeepsThePage) {
+  fillBox(100, 300, 100, 300, 9);
+  moveCursor(59, 1);
+  feed(keys({digits(150), kEscape, "7", kEnter}));  // "N? " and 150 cells end on row 60
+  EXPECT_EQ(inputLine("N", -1, 0), "7");
+  EXPECT_EQ(textAt(59, 1, 160), "N? 7" + std::string(156, ' '));
+  EXPECT_EQ(pixelAt(0, 100, 300), 9);
+  EXPECT_EQ(cursorRow(), 59);
+  EXPECT_EQ(cursorColumn(), 5);
+}
+
 // Longer than the whole screen: the start scrolls off the top, edits there still show below,
 // and the field is cut after 4096 characters.
 TEST_F(LineEditorTest, ALineLongerThanTheScreen) {

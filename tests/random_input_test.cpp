@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -129,6 +130,7 @@ TEST(RandomInput, LineEditorAgreesWithTheEditingTable) {
   long codes = 0;
   int checkedScreens = 0;
   int scrolledLines = 0;
+  int startedAgainLines = 0;
   for (int line = 0; codes < kWantedCodes; ++line) {
     SCOPED_TRACE("seed " + std::to_string(kSeed) + ", line " + std::to_string(line));
     fakeReset();
@@ -137,6 +139,9 @@ TEST(RandomInput, LineEditorAgreesWithTheEditingTable) {
     const bool withPrompt = rng() % 2 == 0;
     const std::int32_t questionMark = rng() % 2 == 0 ? -1 : 0;
     const std::int32_t lineBreak = rng() % 2 == 0 ? -1 : 0;
+    const std::string prompt = withPrompt ? "Difficulty? (1=easy, higher = harder)" : "";
+    const std::string promptShown = prompt + (questionMark != 0 ? "? " : "");
+    bool startedAgain = false;
 
     std::vector<int> keys(1 + rng() % 400);
     for (int& k : keys) k = randomCode(rng);
@@ -167,11 +172,17 @@ TEST(RandomInput, LineEditorAgreesWithTheEditingTable) {
       if (next < keys.size()) {
         fakeType(keys[next]);
         if (keys[next] != 13) model.apply(keys[next]);
+        // A line that scrolled the page and is emptied starts again on a clear page, after the
+        // prompt printed again at the top.
+        if (model.text.empty() && startCell + static_cast<long>(model.longest) >= kCells) {
+          startCell = static_cast<long>(promptShown.size());
+          model.longest = 0;
+          startedAgain = true;
+        }
         ++next;
       }
     });
-    const std::string field = inputLine(withPrompt ? "Difficulty? (1=easy, higher = harder)" : "",
-                                        questionMark, lineBreak);
+    const std::string field = inputLine(prompt, questionMark, lineBreak);
     ASSERT_EQ(next, keys.size()) << "the line ended before its Enter";
     EXPECT_EQ(field, modelFirstField(model.text));
     EXPECT_EQ(fakeRequests().beeps, model.beeps);
@@ -201,11 +212,19 @@ TEST(RandomInput, LineEditorAgreesWithTheEditingTable) {
     std::string shown = model.text;
     shown.resize(model.longest, ' ');
     ASSERT_TRUE(cellsShow(startCell - shift, shown));
+    if (startedAgain) {
+      ASSERT_TRUE(cellsShow(-shift, promptShown)) << "the prompt printed again at the top";
+      ++startedAgainLines;
+      ++scrolledLines;
+    }
     ++checkedScreens;
   }
   EXPECT_GE(codes, kWantedCodes);
-  EXPECT_GT(checkedScreens, 300);  // most lines fit; the screen check must not be vacuous
-  EXPECT_GT(scrolledLines, 5);     // and some start low enough to scroll
+  EXPECT_GT(checkedScreens, 300);   // most lines fit; the screen check must not be vacuous
+  EXPECT_GT(scrolledLines, 5);      // and some start low enough to scroll
+  EXPECT_GT(startedAgainLines, 0);  // and some of those are emptied and start again
+  std::printf("%d lines checked on screen, %d scrolled, %d emptied after a scroll\n",
+              checkedScreens, scrolledLines, startedAgainLines);
 }
 
 // Strings rich in the characters the rules care about, with some plain random bytes.
@@ -308,9 +327,12 @@ TEST(RandomInput, FirstFieldAndNumberHoldTheirRulesOnRandomLines) {
 
     const double v = textToNumber(field);
     ASSERT_FALSE(std::isnan(v)) << "from " << field.substr(0, 80);
+    // Ten times the number, rounded down, where that lies from 10 to the largest 32-bit
+    // integer; 10 (difficulty 1) for anything else.
     const std::int32_t d = difficultyFromNumber(v);
-    ASSERT_GE(d, 10);
-    ASSERT_LE(d, std::numeric_limits<std::int32_t>::max());
+    const long double tenfold = std::floor(10.0L * static_cast<long double>(v));
+    const bool playable = tenfold >= 10.0L && tenfold <= 2147483647.0L;
+    ASSERT_EQ(d, playable ? static_cast<std::int32_t>(tenfold) : 10) << "from " << v;
 
     // The number itself, where the rules fix it.
     const std::size_t i = field.find_first_not_of(' ');

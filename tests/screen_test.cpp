@@ -24,12 +24,13 @@ class ScreenTest : public ::testing::Test {
       for (int x = 0; x < kScreenWidth; ++x) n += pixelAt(0, x, y) == colour;
     return n;
   }
-  // Pixels left and right of the centre column on each row above the centre.
-  static std::vector<int> reach(int cx, int cy, int r, Pixel colour) {
+  // How far the disc reaches from the centre column towards `side` (-1 left, +1 right) on
+  // each row from the centre row towards `vertical` (-1 up, +1 down).
+  static std::vector<int> reach(int cx, int cy, int r, Pixel colour, int vertical, int side) {
     std::vector<int> out;
-    for (int dy = 0; dy <= r; ++dy) {
+    for (int d = 0; d <= r; ++d) {
       int w = -1;
-      while (pixelAt(0, cx + w + 1, cy - dy) == colour && w + 1 <= r) ++w;
+      while (w + 1 <= r && pixelAt(0, cx + side * (w + 1), cy + vertical * d) == colour) ++w;
       out.push_back(w);
     }
     return out;
@@ -71,9 +72,14 @@ TEST_F(ScreenTest, DiscRunsFollowTheRule) {
   for (const auto& c : cases) {
     clearWorkPage();
     fillCircle(320, 240, static_cast<float>(c.radius), 9);
-    EXPECT_EQ(reach(320, 240, c.radius, 9), c.reach) << "radius " << c.radius;
     EXPECT_EQ(countColour(9), c.pixels) << "radius " << c.radius;
-    EXPECT_EQ(reach(320, 480 - 240, c.radius, 9), c.reach);  // symmetric below
+    for (const int vertical : {-1, 1}) {
+      for (const int side : {-1, 1}) {
+        EXPECT_EQ(reach(320, 240, c.radius, 9, vertical, side), c.reach)
+            << "radius " << c.radius << ", rows " << (vertical < 0 ? "above" : "below")
+            << ", reaching " << (side < 0 ? "left" : "right");
+      }
+    }
   }
 }
 

@@ -11,7 +11,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import harness  # noqa: E402
+import moves  # noqa: E402
+from oracle import mega_chow  # noqa: E402
+from session import XSession  # noqa: E402
+from x11 import E2EFailure  # noqa: E402
 
 DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs")
 
@@ -21,8 +24,8 @@ def attempt(session, program):
     try:
         game.start_play("1.5", at=(320, 240))
         # Graze until the blast can be paid for, then fire it among the enemies.
-        game.graze(lambda s: (game.mega_chow(s) or (0, 0))[0] > 75, "MegaChow for a blast",
-                   timeout=30)
+        moves.graze(game, lambda s: (mega_chow(s) or (0, 0))[0] > 75, "MegaChow for a blast",
+                    timeout=30)
         game.click()
         time.sleep(0.03)  # the rings shrink as they fade: catch them large
         shot = game.grab()
@@ -31,14 +34,14 @@ def attempt(session, program):
         game.key("Escape")
         game.wait_exit()
         return shot
-    except harness.E2EFailure:
+    except E2EFailure:
         return None
     finally:
         game.close()
 
 
 def take(program):
-    session = harness.XSession()
+    session = XSession()
     try:
         for _ in range(5):
             shot = attempt(session, program)

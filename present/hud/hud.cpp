@@ -31,11 +31,8 @@ long double sinceBlast() {
 }
 
 // Phases in long double: after years of uptime the clock's tenths pass the 32-bit range.
-long double phase(long double v, long double period) {
-  return std::fmod(std::floor(v), period);
-}
 bool isOdd(long double v) {
-  return phase(v, 2) != 0;
+  return wholePhase(v, 2) != 0;
 }
 
 void drawRings() {
@@ -71,7 +68,7 @@ std::int32_t drawChargeDisplay(long double rechargeTime) {
     setColour(kColours.charging, -1);
     static constexpr const char* kCharging[4] = {"CHARGING...", "CHARGING   ", "CHARGING.",
                                                  "CHARGING.. "};
-    printText(kCharging[static_cast<int>(phase(readClock() * 5.0L, 8)) / 2], true);
+    printText(kCharging[wholePhase(readClock() * 5.0L, 8) / 2], true);
   }
   setColour(kColours.text, -1);
   return barColour;

@@ -14,9 +14,19 @@ constexpr int kCells = 80 * 60;
 // The line as typed, and the screen cell of its first character (cells counted from 0 at the
 // top left). The cell goes negative once the start of a long line has scrolled off the top.
 struct Editor {
+  std::string_view prompt;
+  bool questionMark = false;
   std::string text;
   std::size_t position = 0;
   long startCell = 0;
+  bool scrolled = false;
+
+  void printPrompt() {
+    printText(prompt, false);
+    if (questionMark) printText("? ", false);
+    startCell = (cursorRow() - 1) * kColumns + cursorColumn() - 1;
+    scrolled = false;
+  }
 
   long cellOf(std::size_t p) const { return startCell + static_cast<long>(p); }
 
@@ -38,6 +48,7 @@ struct Editor {
     }
     for (long end = from + static_cast<long>(shown.size()); end >= kCells; end -= kColumns) {
       startCell -= kColumns;
+      scrolled = true;
     }
     placeCursor(position);
   }
@@ -49,9 +60,17 @@ struct Editor {
     reprintFrom(from, 0);
   }
 
+  // A line that scrolled the page took the prompt up with it, and reprinting from a start cell
+  // above the top would show nothing: once such a line is emptied, it starts again on a clear
+  // page, so the prompt and what is typed next are seen.
   void remove(std::size_t at, std::size_t count) {
     text.erase(at, count);
     position = at;
+    if (text.empty() && scrolled) {
+      clearWorkPage();
+      printPrompt();
+      return;
+    }
     reprintFrom(at, count);
   }
 };
@@ -119,10 +138,10 @@ bool edit(Editor& e, int code) {
 }  // namespace
 
 std::string inputLine(std::string_view prompt, std::int32_t questionMark, std::int32_t lineBreak) {
-  printText(prompt, false);
-  if (questionMark != 0) printText("? ", false);
   Editor e;
-  e.startCell = (cursorRow() - 1) * kColumns + cursorColumn() - 1;
+  e.prompt = prompt;
+  e.questionMark = questionMark != 0;
+  e.printPrompt();
   while (edit(e, waitForCode())) {
   }
   e.placeCursor(e.text.size());

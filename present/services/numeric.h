@@ -73,6 +73,15 @@ inline std::int32_t truncToInt32(long double v) {
   return saturateToInt32(std::trunc(v));
 }
 
+// The whole part of v counted round a period of n, from 0 to n - 1: the phase of a blink. It
+// indexes a table, so a reading before the clock's origin, or none at all (NaN, infinity),
+// must still give a phase inside it.
+inline int wholePhase(long double v, int n) {
+  const long double p = std::fmod(std::floor(v), static_cast<long double>(n));
+  if (p < 0) return static_cast<int>(p) + n;
+  return p >= 0 ? static_cast<int>(p) : 0;
+}
+
 // 32-bit two's-complement arithmetic, wrapping on overflow.
 inline std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));

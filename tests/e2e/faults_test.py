@@ -6,33 +6,18 @@ flood of typed keys, and SIGINT / SIGTERM.
 Usage: faults_test.py PATH/TO/grazer8|grazer32 [unittest options]
 """
 
-import ctypes
-import ctypes.util
 import math
 import os
 import signal
 import subprocess
 import time
 
-import harness
-from harness import PROMPT, START_SCREEN, disc_pixels
-
-
-_xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
-XTestFakeKeyEvent = _xtst.XTestFakeKeyEvent
-XTestFakeKeyEvent.restype = ctypes.c_int
-XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-XStringToKeysym = harness._proto("XStringToKeysym", ctypes.c_ulong, ctypes.c_char_p)
-XKeysymToKeycode = harness._proto("XKeysymToKeycode", ctypes.c_ubyte, ctypes.c_void_p,
-                                  ctypes.c_ulong)
-
-
-def vm_rss_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise AssertionError(f"no VmRSS for pid {pid}")
+import case
+import moves
+from oracle import PROMPT, START_SCREEN, disc_pixels, mega_chow
+from session import GameLost, vm_rss_kib
+from shot import centre
+from x11 import Display, wait_until
 
 
 # The player's disc while no pointer position is available: centred on (-1, -1), so only its
@@ -42,7 +27,7 @@ CORNER = disc_pixels(-1, -1, 10)
 CORNER_BELOW_TEXT = {p for p in CORNER if p[1] >= 8}
 
 
-class FaultsTest(harness.GameTestCase):
+class FaultsTest(case.GameTestCase):
     def at_corner(self, game):
         green = game.colour["player"]
 
@@ -54,7 +39,7 @@ class FaultsTest(harness.GameTestCase):
 
     def wait_corner(self, game, what):
         def where(s):
-            return ", ".join(f"{len(b)} green pixels around {harness.centre(b)}"
+            return ", ".join(f"{len(b)} green pixels around {centre(b)}"
                              for b in s.blobs(game.colour["player"])) or "no green pixels"
 
         return game.wait_for(self.at_corner(game), f"the player's disc at the corner {what}",
@@ -64,7 +49,7 @@ class FaultsTest(harness.GameTestCase):
         """Moves the pointer to the spot of the box farthest from every enemy, off the
         chows."""
         shot = game.grab()
-        x, y = harness.safe_spot(game.enemies(shot) + game.chows(shot), box)
+        x, y = moves.safe_spot(moves.enemies(game, shot) + moves.chows(game, shot), box)
         game.move(x, y)
         return x, y
 
@@ -110,8 +95,8 @@ class FaultsTest(harness.GameTestCase):
         deadline = time.monotonic() + seconds
         while True:
             shot = game.grab()
-            if shot.text(1, 1, len(harness.DEATH)) == harness.DEATH:
-                game.fail(f"the game was lost while {what}")
+            if moves.lost(shot):
+                game.fail(f"the game was lost while {what}", GameLost)
             held = check(shot)
             if until and held:
                 return shot
@@ -123,7 +108,7 @@ class FaultsTest(harness.GameTestCase):
                 if until:
                     game.fail(f"timed out after {seconds} s waiting for {what}")
                 return shot
-            if harness.nearest(spot, game.enemies(shot)) < 60:
+            if moves.nearest(spot, moves.enemies(game, shot)) < 60:
                 spot = self.park(game, box)
             time.sleep(0.02)
 
@@ -142,9 +127,9 @@ class FaultsTest(harness.GameTestCase):
             game.move_outside()
             self.wait_corner(game, "with the pointer off the window")
             game.stays(self.at_corner(game), "the disc at the corner while outside", 0.3)
-            crowd = game.enemies(game.last) + game.chows(game.last)
-            back = max(places, key=lambda p: harness.nearest(p, crowd)) if places[0] else \
-                harness.safe_spot(crowd)
+            crowd = moves.enemies(game, game.last) + moves.chows(game, game.last)
+            back = max(places, key=lambda p: moves.nearest(p, crowd)) if places[0] else \
+                moves.safe_spot(crowd)
             game.move(*back)
             game.wait_player(*back, what="the disc after the pointer came back")
         self.assertTrue(game.alive())
@@ -152,25 +137,21 @@ class FaultsTest(harness.GameTestCase):
     def open_other_window(self):
         """Maps a window of a second X client (a connection of its own) and gives it the focus;
         returns the window. It takes no notice of keys, so none of them ends it."""
-        other = harness.Display(self.session.name)
-        window = harness.XCreateSimpleWindow(other.d, other.root, 0, 0, 150, 150, 0, 0, 0xFFFFFF)
-        harness.XMapWindow(other.d, window)
-        harness.XSync(other.d, 0)
+        other = Display(self.session.name)
+        window = other.create_window(0, 0, 150, 150, 0xFFFFFF)
         self.addCleanup(other.close)
-        self.addCleanup(lambda: (harness.XDestroyWindow(other.d, window),
-                                 harness.XSync(other.d, 0)))
+        self.addCleanup(lambda: other.destroy_window(window))
         x = self.session.display
-        harness.wait_until(lambda: (x.attributes(window) or harness.XWindowAttributes()).map_state
-                           == harness.IsViewable, 10, "the other client's window to show")
+        wait_until(lambda: x.viewable(window), 10, "the other client's window to show")
         self.focus(window)
         return window
 
     def focus(self, window):
         x = self.session.display
         self.session.xdotool("windowactivate", "--sync", window)
-        harness.wait_until(lambda: x.focus() == window or window in x.children(x.focus())[1]
-                           or x.focus() in x.children(window)[1], 5,
-                           f"window {window:#x} to take the focus")
+        wait_until(lambda: x.focus() == window or window in x.children(x.focus())[1]
+                   or x.focus() in x.children(window)[1], 5,
+                   f"window {window:#x} to take the focus")
 
     def test_focus_on_another_window_reads_no_pointer_and_no_keys(self):
         self.in_a_fresh_game(self.focus_on_another_window)
@@ -190,8 +171,8 @@ class FaultsTest(harness.GameTestCase):
                    "the game after Escape typed into the other window", 0.5)
 
         # Come back where no enemy is, with the pointer already there while still unfocused.
-        crowd = game.enemies(game.last) + game.chows(game.last)
-        back = harness.safe_spot(crowd)
+        crowd = moves.enemies(game, game.last) + moves.chows(game, game.last)
+        back = moves.safe_spot(crowd)
         game.move(*back)
         game.stays(self.at_corner(game), "the disc at the corner while unfocused", 0.1)
         self.focus(game.window)
@@ -203,12 +184,12 @@ class FaultsTest(harness.GameTestCase):
         the button after `away()` took the pointer or the focus off the game, comes back, and
         checks that no second blast goes off once the blast has recharged: the button reads as
         released."""
-        charged = game.colour["charged_bar"]
-        is_charged = lambda s: s.at(639, 4) == charged  # noqa: E731 (the bar's right end)
-        mega = lambda s: (game.mega_chow(s) or (0, 0))[0]  # noqa: E731
+        is_charged = lambda s: moves.charged(game, s)  # noqa: E731
+        mega = lambda s: (mega_chow(s) or (0, 0))[0]  # noqa: E731
         # At difficulty 1.5 the game starts with 33 and ends the level at 112; a blast costs 50
         # and fires only while MegaChow exceeds that, every 6 s while the button is down.
-        game.graze(lambda s: mega(s) >= 100 and is_charged(s), "100 MegaChow and a charged blast")
+        moves.graze(game, lambda s: mega(s) >= 100 and is_charged(s),
+                    "100 MegaChow and a charged blast")
         x, y = self.park(game)
         game.button_down(1)
         game.wait_for(lambda s: not is_charged(s), "the blast that the held button fires")
@@ -218,9 +199,11 @@ class FaultsTest(harness.GameTestCase):
         back()
         game.move(x, y)
         # Graze back above the cost while it recharges, stopping short of the target.
-        shot = game.graze(lambda s: is_charged(s) or mega(s) >= 100, "MegaChow and the charge")
+        shot = moves.graze(game, lambda s: is_charged(s) or mega(s) >= 100,
+                           "MegaChow and the charge")
         shot = self.parked(game, is_charged, "the blast to recharge", 12, until=True)
-        self.assertGreater(mega(shot), 55, "MegaChow must exceed the cost, or no blast can fire")
+        if mega(shot) <= 55:  # the check below needs a blast that could fire
+            raise GameLost("bites took MegaChow down to the blast's cost while it recharged")
         # A button still counted as down would fire now.
         self.parked(game, is_charged, "the charged blast with the button released", 1.0,
                     until=False)
@@ -291,20 +274,12 @@ class FaultsTest(harness.GameTestCase):
         game = self.launch()
         game.wait_text(1, 1, PROMPT, timeout=10)
         d = self.session.display
-        ev = harness.XEvent()
-        ev.xclient.type = 33  # ClientMessage
-        ev.xclient.send_event = 1
-        ev.xclient.window = game.window
-        ev.xclient.message_type = d.atom("WM_PROTOCOLS")
-        ev.xclient.format = 32
-        ev.xclient.l[0] = d.atom("WM_DELETE_WINDOW")
-        for digit in b"123":  # three bursts, so a lucky split between two ticks cannot hide it
-            keycode = XKeysymToKeycode(d.d, XStringToKeysym(bytes([digit])))
+        for digit in "123":  # three bursts, so a lucky split between two ticks cannot hide it
             for _ in range(20):
-                harness.XSendEvent(d.d, game.window, 0, 0, ctypes.byref(ev))
-            XTestFakeKeyEvent(d.d, keycode, 1, 0)
-            XTestFakeKeyEvent(d.d, keycode, 0, 30)
-            harness.XSync(d.d, 0)
+                game.delete_window(sync=False)
+            d.fake_key(digit, True)
+            d.fake_key(digit, False, delay_ms=30)
+            d.sync()
             time.sleep(0.2)
         game.wait_text(1, 1, PROMPT + "123", timeout=3)
         self.assertTrue(game.window_exists())
@@ -315,6 +290,11 @@ class FaultsTest(harness.GameTestCase):
 
     def key_flood_during_play(self, game):
         pid = game.proc.pid
+
+        def rss():
+            kib = vm_rss_kib(pid)
+            self.assertIsNotNone(kib, f"no VmRSS for pid {pid}: the program ended")
+            return kib
         flood_text = "".join(chr(32 + (i * 7) % 95) for i in range(300))
         keys = ["Left", "Right", "Home", "End", "Delete", "BackSpace", "Tab", "F1", "F10",
                 "Up", "Down", "Insert", "Prior", "Next", "Return", "ctrl+a", "alt+b"] * 6
@@ -330,11 +310,11 @@ class FaultsTest(harness.GameTestCase):
 
         flood()  # the first one lets every lazy allocation happen
         time.sleep(0.3)
-        first = vm_rss_kib(pid)
+        first = rss()
         for _ in range(3):
             flood()
         time.sleep(0.3)
-        last = vm_rss_kib(pid)
+        last = rss()
         print(f"\nVmRSS after one flood {first} KiB, after four {last} KiB", flush=True)
         self.assertLessEqual(last - first, 256, "resident memory grew with the typed keys")
         x, y = self.park(game)
@@ -345,8 +325,8 @@ class FaultsTest(harness.GameTestCase):
         game.session.xdotool("type", "--delay", 1, "--", "abcdef")
         game.key("shift+F5")
         game.session.xdotool("type", "--delay", 1, "--", "xyz")
-        game.graze(lambda s: (game.mega_chow(s) or (0, 0))[1] == 175,
-                          "level 2 to begin without a key", timeout=20)
+        moves.graze(game, lambda s: (mega_chow(s) or (0, 0))[1] == 175,
+                    "level 2 to begin without a key", timeout=20)
         self.assertTrue(game.alive())
 
     def test_sigint_and_sigterm_end_the_program(self):
@@ -364,9 +344,9 @@ class FaultsTest(harness.GameTestCase):
                 except subprocess.TimeoutExpired:
                     self.fail(f"{game.name} still running 5 s after {sig.name}")
                 self.assertIn(status, (0, -sig, 128 + sig), f"exit status after {sig.name}")
-                harness.wait_until(lambda: not game.window_exists(), 5,
-                                   f"the window to go after {sig.name}")
+                wait_until(lambda: not game.window_exists(), 5,
+                           f"the window to go after {sig.name}")
 
 
 if __name__ == "__main__":
-    harness.main()
+    case.main()

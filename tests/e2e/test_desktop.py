@@ -18,10 +18,12 @@ import os
 import subprocess
 import time
 import zlib
-from unittest import mock
 
-import harness
-from harness import HEIGHT, START_SCREEN, WIDTH
+import case
+from oracle import DEATH, HEIGHT, HUD_BOTTOM, PROMPT, START_SCREEN, WIDTH, disc_pixels
+from session import Game, GameLost, XSession
+from shot import Shot, centre, save_png
+from x11 import E2EFailure, XFree, wait_until
 
 SCREEN = (1920, 1080)
 FULL = (240, 0, 1440, 1080)  # where the area lies in full screen: 2.25 screen pixels a pixel
@@ -141,12 +143,12 @@ def cursor_shown(display):
     _xfixes.XFixesQueryVersion(display.d, ctypes.byref(major), ctypes.byref(minor))
     image = _xfixes.XFixesGetCursorImage(display.d)
     if not image:
-        raise harness.E2EFailure("XFixesGetCursorImage failed")
+        raise E2EFailure("XFixesGetCursorImage failed")
     try:
         img = image.contents
         return any(img.pixels[i] >> 24 & 255 for i in range(img.width * img.height))
     finally:
-        harness.XFree(ctypes.cast(image, ctypes.c_void_p))
+        XFree(ctypes.cast(image, ctypes.c_void_p))
 
 
 def read_png_argb(path):
@@ -174,21 +176,12 @@ def read_png_argb(path):
     return out, w, h
 
 
-class BigScreen(harness.XSession):
+LEVEL_1_FINISHED = "Level 1 Finished!"
+
+
+class BigScreen(XSession):
     """The harness's X session on a 1920 x 1080 screen instead of its 1024 x 768."""
-
-    def _start_xvfb(self):
-        popen = subprocess.Popen
-        size = "%dx%dx24" % SCREEN
-
-        def bigger(args, **kwargs):
-            return popen([size if a == "1024x768x24" else a for a in args], **kwargs)
-
-        with mock.patch.object(harness.subprocess, "Popen", bigger):
-            super()._start_xvfb()
-        root = self.display.attributes(self.display.root)
-        if (root.width, root.height) != SCREEN:
-            raise harness.E2EFailure(f"screen is {root.width}x{root.height}, wanted {size}")
+    screen = SCREEN
 
 
 class WindowShot:
@@ -243,7 +236,7 @@ class WindowShot:
             if any(row[j::k] != sampled for j in range(1, k)):
                 return None
             out.extend(sampled)
-        return harness.Shot(out, self.taken)
+        return Shot(out, self.taken)
 
     def shows(self, page, rect):
         """The rectangle shows the 640 x 480 `page` (a Shot) and everything around it is black:
@@ -281,11 +274,11 @@ class WindowShot:
         return f"  the whole window, {self.width}x{self.height}"
 
     def save_png(self, path):
-        harness.save_png(path, self.px, self.width, self.height)
+        save_png(path, self.px, self.width, self.height)
         return path
 
 
-class ScaledGame(harness.Game):
+class ScaledGame(Game):
     """A game whose window may have any size: grabs of the whole window, input in window
     points."""
 
@@ -295,7 +288,7 @@ class ScaledGame(harness.Game):
 
     def wait_size(self, width, height, origin=None):
         what = f"a {width}x{height} window" + (f" at {origin}" if origin else "")
-        harness.wait_until(lambda: self.size() == (width, height) and (
+        wait_until(lambda: self.size() == (width, height) and (
             origin is None or self.x.origin(self.window) == origin), 5, what)
         self.origin = self.x.origin(self.window)
 
@@ -317,8 +310,11 @@ class ScaledGame(harness.Game):
             area = s.bars_black(rect) and s.area(rect)
             if area and check(area):
                 return area
-            if area and area.text(1, 1, len(harness.DEATH)) == harness.DEATH:
-                raise harness.GameLost(f"the enemies ended the game before {what}")
+            if area and area.text(1, 1, len(DEATH)) == DEATH:
+                raise GameLost(f"the enemies ended the game before {what}")
+            if area and area.text(1, 1, len(LEVEL_1_FINISHED)) == LEVEL_1_FINISHED:
+                # The player at (-1, -1) grazes a chow that lies under the corner.
+                raise GameLost(f"a chow under the corner finished level 1 before {what}")
             return None
 
         def describe(s):
@@ -327,7 +323,7 @@ class ScaledGame(harness.Game):
             area = s.area(rect)
             if area is None:
                 return f"blocks of {rect[2] // WIDTH} x {rect[2] // WIDTH} of several colours"
-            greens = ", ".join(f"{len(b)} green pixels around {harness.centre(b)}"
+            greens = ", ".join(f"{len(b)} green pixels around {centre(b)}"
                                for b in area.blobs(self.colour["player"]))
             return f"row 1 {area.text(1, 1, 40)!r}; {greens or 'no green pixels'}"
 
@@ -350,14 +346,14 @@ class ScaledGame(harness.Game):
 
         try:
             return self.wait_window(found, what, timeout, describe)[1]
-        except harness.E2EFailure:
+        except E2EFailure:
             if self.last is not None and self.last.box(0x00FF00) is None:
-                raise harness.GameLost(f"no player's disc while waiting for {what}")
+                raise GameLost(f"no player's disc while waiting for {what}")
             raise
 
     def wait_cursor(self, shown, what, timeout=5.0):
         """Waits until the X server shows the pointer, or hides it."""
-        harness.wait_until(lambda: cursor_shown(self.x) == shown, timeout, what)
+        wait_until(lambda: cursor_shown(self.x) == shown, timeout, what)
 
     def point(self, x, y):
         """Moves the pointer to point (x, y) of the window."""
@@ -375,7 +371,7 @@ class ScaledGame(harness.Game):
 def corner_remnant():
     """What shows of the player's disc drawn at (-1, -1), the pointer read as outside: the
     pixels of its quarter below text row 1, whose cells paint over the rest."""
-    return {p for p in harness.disc_pixels(-1, -1, 10) if p[1] >= 8}
+    return {p for p in disc_pixels(-1, -1, 10) if p[1] >= 8}
 
 
 def near(box, ideal):
@@ -383,47 +379,42 @@ def near(box, ideal):
     return all(abs(a - b) <= 1 for a, b in zip(box, ideal))
 
 
-class DesktopTest(harness.GameTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.session = BigScreen()
+class DesktopTest(case.GameTestCase):
+    session_class = BigScreen
+    game_class = ScaledGame
 
     def launch(self, program=None, renderer=None):
         """A game in a window of any size; `renderer` names the SDL render driver to run in
         place of the software one the harness asks for."""
-        popen = subprocess.Popen
-
-        def with_renderer(args, env=None, **kwargs):
-            if renderer and env is not None:
-                env = dict(env, SDL_RENDER_DRIVER=renderer)
-            return popen(args, env=env, **kwargs)
-
-        with mock.patch.object(harness.subprocess, "Popen", with_renderer):
-            game = ScaledGame(self.session, program or harness.PROGRAM)
+        extra = {"SDL_RENDER_DRIVER": renderer} if renderer else None
+        game = ScaledGame(self.session, program or case.PROGRAM, checks_way_in=self.first_game,
+                          extra_env=extra)
         self.games.append(game)
         return game
 
-    @harness.replay_if_lost
+    @case.replay_if_lost
     def test_resized_window_shows_the_page_scaled(self):
         game = self.launch()
-        # 2x would be 960 rows, more than 80 % of the screen's 1080.
-        self.assertEqual(game.size(), (640, 480))
+        if self.first_game:
+            # 2x would be 960 rows, more than 80 % of the screen's 1080.
+            self.assertEqual(game.size(), (640, 480))
         game.enter_difficulty("1")
-        page = game.grab()  # the start screen: it stays as it is until a key
-        cases = [
-            ((1280, 960), (0, 0, 1280, 960)),  # 2x exactly
-            ((1280, 720), (160, 0, 960, 720)),  # sharp from 2x, bars left and right
-            ((1000, 1000), (0, 125, 1000, 750)),  # sharp from 2x, bars above and below
-            ((1500, 1000), (84, 0, 1332, 999)),  # sharp from 3x, the odd row of bar below
-            ((1000, 500), (168, 1, 664, 498)),  # sharp from 2x, just above the page's size
-            ((600, 400), (34, 0, 532, 399)),  # below the page: linear from the page itself
-            ((500, 700), (0, 162, 500, 375)),
-        ]
-        for size, rect in cases:
-            game.resize(*size)
-            game.wait_window(lambda s: s.shows(page, rect),
-                             f"the start screen scaled into {rect} of a {size} window",
-                             describe=lambda s: s.fault(page, rect) or "bars that are not black")
+        if self.first_game:
+            page = game.grab()  # the start screen: it stays as it is until a key
+            cases = [
+                ((1280, 960), (0, 0, 1280, 960)),  # 2x exactly
+                ((1280, 720), (160, 0, 960, 720)),  # sharp from 2x, bars left and right
+                ((1000, 1000), (0, 125, 1000, 750)),  # sharp from 2x, bars above and below
+                ((1500, 1000), (84, 0, 1332, 999)),  # sharp from 3x, the odd row of bar below
+                ((1000, 500), (168, 1, 664, 498)),  # sharp from 2x, just above the page's size
+                ((600, 400), (34, 0, 532, 399)),  # below the page: linear from the page itself
+                ((500, 700), (0, 162, 500, 375)),
+            ]
+            for size, rect in cases:
+                game.resize(*size)
+                game.wait_window(lambda s: s.shows(page, rect),
+                                 f"the start screen scaled into {rect} of a {size} window",
+                                 describe=lambda s: s.fault(page, rect) or "bars that are not black")
 
         # In play at 2x: the HUD line cell for cell and the chows as whole discs.
         game.resize(1280, 960)
@@ -433,7 +424,7 @@ class DesktopTest(harness.GameTestCase):
         area = game.wait_area((0, 0, 1280, 960),
                               lambda a: a.shows(1, 1, MEGACHOW_LINE, c["text"]),
                               f"{MEGACHOW_LINE!r} at 2x")
-        self.assertGreaterEqual(len(area.exact_discs(c["chow"], 5, harness.HUD_BOTTOM)), 5)
+        self.assertGreaterEqual(len(area.exact_discs(c["chow"], 5, HUD_BOTTOM)), 5)
 
         # Below the page's size in play, the edges of the area show. The charged bar (x
         # 500-639 of rows 0-7) ends on its right edge and starts on its top row; the disc under
@@ -446,7 +437,7 @@ class DesktopTest(harness.GameTestCase):
             game.point(x0 + w - 1, y0 + h - 1)
             cx, cy = (w - 1) * WIDTH // w, (h - 1) * HEIGHT // h  # the pixel it reads
             bar_edges = ideal_box([(500, 0), (639, 7)], rect)
-            disc_edges = ideal_box(harness.disc_pixels(cx, cy, 10), rect)
+            disc_edges = ideal_box(disc_pixels(cx, cy, 10), rect)
 
             def edges_fit(s):
                 bar, disc = s.box(yellow), s.green_box()
@@ -459,7 +450,7 @@ class DesktopTest(harness.GameTestCase):
                              describe=lambda s: f"the bar {s.box(yellow)}, the disc "
                                                 f"{s.green_box()}")
 
-    @harness.replay_if_lost
+    @case.replay_if_lost
     def test_pointer_maps_through_the_scale_and_the_bars_read_outside(self):
         game = self.launch()
         game.enter_difficulty("1")
@@ -480,7 +471,7 @@ class DesktopTest(harness.GameTestCase):
                 # the window point over the middle of the page pixel
                 px, py = x0 + int((x + 0.5) * w / WIDTH), y0 + int((y + 0.5) * h / HEIGHT)
                 game.point(px, py)
-                box = game.wait_disc(rect, harness.disc_pixels(x, y, 10),
+                box = game.wait_disc(rect, disc_pixels(x, y, 10),
                                      f"the disc at ({x}, {y}) in a {size} window")
                 centre = ((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
                 self.assertLessEqual(math.dist(centre, (px, py)), w / WIDTH,
@@ -488,7 +479,7 @@ class DesktopTest(harness.GameTestCase):
             game.wait_cursor(False, "the pointer hidden over the drawing area")
             for inside, disc, bar in edges:
                 game.point(*inside)
-                game.wait_disc(rect, harness.disc_pixels(*disc, 10),
+                game.wait_disc(rect, disc_pixels(*disc, 10),
                                f"the disc at {disc} for window point {inside}")
                 game.wait_cursor(False, f"the pointer hidden at window point {inside}")
                 game.point(*bar)
@@ -496,21 +487,22 @@ class DesktopTest(harness.GameTestCase):
                                f"the disc at (-1, -1) for window point {bar} over a bar")
                 game.wait_cursor(True, f"the pointer shown at window point {bar} over a bar")
 
-    @harness.replay_if_lost
+    @case.replay_if_lost
     def test_alt_enter_switches_to_full_screen_and_back(self):
         game = self.launch()
-        prompt = game.wait_text(1, 1, harness.PROMPT, timeout=10)  # unchanging until a key
+        prompt = game.wait_text(1, 1, PROMPT, timeout=10)  # unchanging until a key
         game.resize(1000, 482)
         window = (180, 1, 640, 480)  # the page's own size, bars on all four sides
         # At the prompt, where nothing moves: full screen shows the page in the 4:3 fit with
         # bars, sharply scaled, and leaving it gives back the window of before. Alt+Enter types
         # nothing into the line.
-        for size, origin, rect in [(SCREEN, (0, 0), FULL), ((1000, 482), None, window)]:
-            game.chord("alt", "Return")
-            game.wait_size(*size, origin=origin)
-            game.wait_window(lambda s: s.shows(prompt, rect),
-                             f"the prompt unchanged in {rect} of a {size} window",
-                             describe=lambda s: s.fault(prompt, rect) or "bars not black")
+        if self.first_game:
+            for size, origin, rect in [(SCREEN, (0, 0), FULL), ((1000, 482), None, window)]:
+                game.chord("alt", "Return")
+                game.wait_size(*size, origin=origin)
+                game.wait_window(lambda s: s.shows(prompt, rect),
+                                 f"the prompt unchanged in {rect} of a {size} window",
+                                 describe=lambda s: s.fault(prompt, rect) or "bars not black")
 
         # Back in the window the bars read as outside, as before.
         game.type("1")
@@ -524,7 +516,7 @@ class DesktopTest(harness.GameTestCase):
         game.point(180 + 100, 1 + 200)
         game.wait_area(window, game.player_at(100, 200), "the disc at (100, 200)")
 
-    @harness.replay_if_lost
+    @case.replay_if_lost
     def test_full_screen_holds_the_pointer_on_the_area(self):
         game = self.launch()
         game.enter_difficulty("1")
@@ -535,11 +527,11 @@ class DesktopTest(harness.GameTestCase):
                                ((800, 30), (248, 13)), ((900, 1070), (293, 475)),
                                ((691, 676), (200, 300)), ((1919, 600), (639, 266))]:
             game.point(sx, sy)
-            game.wait_disc(FULL, harness.disc_pixels(*disc, 10),
+            game.wait_disc(FULL, disc_pixels(*disc, 10),
                            f"the disc at {disc} for screen point ({sx}, {sy})")
         end = time.monotonic() + 0.2
         while time.monotonic() < end:
-            game.wait_disc(FULL, harness.disc_pixels(639, 266, 10), "the clamped disc to stay",
+            game.wait_disc(FULL, disc_pixels(639, 266, 10), "the clamped disc to stay",
                            timeout=0)
             time.sleep(0.01)
         game.key("Escape")  # ends the program from full screen as from the window
@@ -565,10 +557,10 @@ class DesktopTest(harness.GameTestCase):
         # The icon is compiled into the program: the window manager reads it from the window's
         # _NET_WM_ICON, as width, height and 0xAARRGGBB pixels, the same as the PNG installed.
         game = self.launch()
-        png = os.path.join(os.path.dirname(os.path.abspath(harness.PROGRAM)), "icons", "64",
+        png = os.path.join(os.path.dirname(os.path.abspath(case.PROGRAM)), "icons", "64",
                            "grazer.png")
         pixels, w, h = read_png_argb(png)
-        icon = harness.wait_until(lambda: self.session.display.prop(game.window, "_NET_WM_ICON"),
+        icon = wait_until(lambda: self.session.display.prop(game.window, "_NET_WM_ICON"),
                                   5, "the window's _NET_WM_ICON")
         self.assertEqual(icon[:2], [w, h])
         self.assertEqual([v & 0xFFFFFFFF for v in icon[2:2 + w * h]], pixels)
@@ -578,7 +570,7 @@ class DesktopTest(harness.GameTestCase):
         # Prints what one present costs through the program's own presenter at 1x, 2x, a
         # 1280 x 720 window and the whole 1920 x 1080 screen, on the renderer the program
         # chooses here, as the presentation bench of this edition measures it.
-        bench = os.path.join(os.path.dirname(os.path.abspath(harness.PROGRAM)), "bench",
+        bench = os.path.join(os.path.dirname(os.path.abspath(case.PROGRAM)), "bench",
                              f"grazer_present_bench{self.depth}")
         if not os.access(bench, os.X_OK):
             self.skipTest(f"{bench} not built (configure with -DGRAZER_BENCH=ON)")
@@ -600,4 +592,4 @@ class DesktopTest(harness.GameTestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    case.main()

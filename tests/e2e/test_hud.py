@@ -7,13 +7,16 @@ Usage: test_hud.py PATH/TO/grazer8|grazer32 [unittest options]
 
 import re
 
-import harness
+import case
+import moves
+from oracle import HUD_BOTTOM, blast_rings, mega_chow
+from session import GameLost
 
 
-class HudTest(harness.GameTestCase):
+class HudTest(case.GameTestCase):
     # Chows may lie anywhere, also under the corner where the player then stands: the first
     # frame then shows the 10 MegaChow of that first contact.
-    @harness.replay_if_lost(also=("MegaChow: 60 out of: 75",))
+    @case.replay_if_lost(also=("MegaChow: 60 out of: 75",))
     def test_field_and_hud_at_the_start_of_level_1(self):
         game = self.launch()
         c = game.colour
@@ -23,11 +26,11 @@ class HudTest(harness.GameTestCase):
 
         shot = game.wait_text(1, 1, "MegaChow: 50 out of: 75", colour=c["text"])
         # Below the HUD rows (the red "READY!" is there): 10 chows, 10 enemies, a few may
-        # overlap or be cut by the HUD.
-        field = harness.HUD_BOTTOM
-        self.assertLessEqual(len(shot.blobs(c["chow"], field)), 10, "chow areas")
+        # overlap or be cut by the HUD, and an enemy over a chow may cut it in two.
+        field = HUD_BOTTOM
+        self.assertLessEqual(len(shot.discs(c["chow"], 5, field)), 10, "chows")
         self.assertGreaterEqual(len(shot.exact_discs(c["chow"], 5, field)), 5, "chow discs")
-        self.assertLessEqual(len(shot.blobs(c["enemy"], field)), 10, "enemy areas")
+        self.assertLessEqual(len(shot.discs(c["enemy"], 6, field)), 10, "enemies")
         self.assertGreaterEqual(len(shot.exact_discs(c["enemy"], 6, field)), 3, "enemy discs")
 
         game.wait_text(1, 52, "Peta-blast", colour=c["text"])
@@ -39,7 +42,7 @@ class HudTest(harness.GameTestCase):
                                          f"{s.count(bar)} in all")
 
     # The player stands at the corner meanwhile, where a chow may end the level.
-    @harness.replay_if_lost(also=("Level 1 Finished!",))
+    @case.replay_if_lost(also=("Level 1 Finished!",))
     def test_frame_counter(self):
         game = self.launch()
         game.enter_difficulty("1")
@@ -56,7 +59,7 @@ class HudTest(harness.GameTestCase):
             "a frame count above 0 on row 3", timeout=4)
         self.assertTrue(shot.shows(3, 1, count.group(0), game.colour["text"]))
 
-    @harness.replay_if_lost(also=("Level 1 Finished!",))
+    @case.replay_if_lost(also=("Level 1 Finished!",))
     def test_player_disc_follows_the_pointer(self):
         game = self.launch()
         game.start_play("1", at=(320, 240))
@@ -64,36 +67,42 @@ class HudTest(harness.GameTestCase):
             game.move(x, y)
             game.wait_player(x, y)
 
-    @harness.replay_if_lost
+    @case.replay_if_lost
     def test_blast_rings_after_a_left_click(self):
         game = self.launch()
         game.start_play("1", at=(320, 240))
         # A blast costs 50 and needs more than that: eat first, with some to spare for a bite
         # on the way to the blast point.
-        mega = lambda s: (game.mega_chow(s) or (0,))[0]  # noqa: E731
-        game.graze(lambda s: mega(s) > 60, "more than 60 MegaChow")
+        mega = lambda s: (mega_chow(s) or (0,))[0]  # noqa: E731
+        moves.graze(game, lambda s: mega(s) > 60, "more than 60 MegaChow")
         # Fire where the rings fit on the field below the HUD, away from the enemies.
-        x, y = harness.safe_spot(game.enemies(game.grab()), box=(125, 150, 515, 355))
+        x, y = moves.safe_spot(moves.enemies(game, game.grab()), box=(125, 150, 515, 355))
         game.move(x, y)
         game.wait_player(x, y, "the player's disc at the blast point")
         if mega(game.last) <= 50:
-            raise harness.GameLost("bites took MegaChow below the blast's cost")
+            raise GameLost("bites took MegaChow below the blast's cost")
+        seen = {"error": "no grab yet"}
+
+        def rings(shot):
+            count, seen["error"] = blast_rings(shot, self.depth, x, y)
+            return count
+
         game.button_down()
         try:
-            shot, colours = game.wait_for(
-                lambda s: game.rings(s, x, y), f"the blast rings around ({x}, {y})", timeout=1,
-                describe=lambda s: game.ring_error)
-            most = colours
-            while game.rings(game.grab(), x, y):
-                most = max(most, game.rings(game.last, x, y))
+            first, most = game.wait_for(rings, f"the blast rings around ({x}, {y})", timeout=1,
+                                        describe=lambda s: seen["error"])
+            while count := rings(game.grab()):
+                most = max(most, count)
         finally:
             game.button_up()
+        # The frame of the rings shows the blast recharging: the rings last 0.22 s of its 4 s.
+        self.assertTrue(first.shows(2, 52, "CHARGING", game.colour["charging"]),
+                        "CHARGING beside the first rings\n" + first.summary())
         if self.depth == 8:
             self.assertEqual(most, 1, "one red disc of radius 120")
         else:
             self.assertGreaterEqual(most, 3, "rings graded from red outside to yellow inside")
-        game.wait_text(2, 52, "CHARGING", colour=game.colour["charging"], timeout=2)
 
 
 if __name__ == "__main__":
-    harness.main()
+    case.main()

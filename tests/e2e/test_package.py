@@ -13,7 +13,8 @@ import sys
 import tempfile
 import unittest
 
-import harness
+from oracle import PROMPT
+from session import XSession
 
 BUILD = None
 
@@ -56,11 +57,11 @@ class PackageTest(unittest.TestCase):
             self.assertEqual(result.stdout.strip(), "", result.stdout)
 
     def test_installed_program_reaches_its_prompt(self):
-        session = harness.XSession()
+        session = XSession()
         try:
             game = session.launch(os.path.join(self.root, "usr/bin/grazer8"))
             self.assertEqual(game.title(), "grazer8")
-            game.wait_text(1, 1, harness.PROMPT, colour=game.colour["white"])
+            game.wait_text(1, 1, PROMPT, colour=game.colour["white"])
             game.close()
         finally:
             session.close()

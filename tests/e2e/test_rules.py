@@ -4,11 +4,12 @@
 Usage: test_rules.py PATH/TO/grazer8|grazer32 [unittest options]
 """
 
-import harness
-from harness import CONTINUE, DEATH
+import case
+import moves
+from oracle import CONTINUE, DEATH, mega_chow
 
 
-class RulesTest(harness.GameTestCase):
+class RulesTest(case.GameTestCase):
     def test_lost_game_shows_the_death_message_and_a_key_ends_it(self):
         game = self.launch()
         # Difficulty 20: 200 enemies at 1010 px/s and 2 MegaChow; the parked pointer is bitten
@@ -29,7 +30,8 @@ class RulesTest(harness.GameTestCase):
         def graze_through():
             game = self.launch()
             game.start_play("1")
-            game.graze(lambda s: s.text(1, 1, 17) == "Level 1 Finished!", "level 1 to finish")
+            moves.graze(game, lambda s: s.text(1, 1, 17) == "Level 1 Finished!",
+                        "level 1 to finish")
             return game
 
         game = self.in_fresh_games(graze_through)
@@ -40,7 +42,7 @@ class RulesTest(harness.GameTestCase):
         return game
 
     def wait_for_level_2(self, game):
-        shot, (_, target) = game.wait_for(game.mega_chow, "the HUD of level 2")
+        shot, (_, target) = game.wait_for(mega_chow, "the HUD of level 2")
         self.assertEqual(target, 175, "the target of level 2 at difficulty 1")
         return shot
 
@@ -61,4 +63,4 @@ class RulesTest(harness.GameTestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    case.main()

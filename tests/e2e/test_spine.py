@@ -6,20 +6,20 @@ Usage: test_spine.py PATH/TO/grazer8|grazer32 [unittest options]
 
 import os
 
-import harness
-from harness import PROMPT, START_SCREEN
+import case
+from oracle import PROMPT, START_SCREEN, mega_chow
 
 
-class SpineTest(harness.GameTestCase):
+class SpineTest(case.GameTestCase):
     def test_window_title_and_drawing_area(self):
         game = self.launch()
-        self.assertEqual(game.title(), os.path.basename(harness.PROGRAM))
+        self.assertEqual(game.title(), os.path.basename(case.PROGRAM))
         self.assertEqual(game.size(), (640, 480))
 
     def test_the_renderer_of_its_own_choice_draws_without_rasteriser_threads(self):
         # As a player starts it: no SDL_RENDER_DRIVER. Under Xvfb OpenGL is a software
         # rasteriser, so the program must take SDL's software renderer and start no GL threads.
-        game = self.session.launch(harness.PROGRAM, own_renderer=True)
+        game = self.session.launch(case.PROGRAM, own_renderer=True)
         self.games.append(game)
         game.start_play("1", at=(300, 200))
         game.move(340, 260)
@@ -31,7 +31,7 @@ class SpineTest(harness.GameTestCase):
 
     def test_the_beep_without_a_sound_device_is_silent_on_the_terminal(self):
         # No sound device here; SDL picks its real drivers, whose libraries would print about it.
-        game = self.session.launch(harness.PROGRAM, extra_env={"SDL_AUDIODRIVER": None})
+        game = self.session.launch(case.PROGRAM, extra_env={"SDL_AUDIODRIVER": None})
         self.games.append(game)
         game.wait_text(1, 1, PROMPT, timeout=10)
         game.type("12")
@@ -70,7 +70,7 @@ class SpineTest(harness.GameTestCase):
         game.move(320, 240)
         game.key("space")
         game.wait_text(1, 52, "Peta-blast")
-        game.wait_for(lambda s: game.mega_chow(s), "the MegaChow line on row 1")
+        game.wait_for(mega_chow, "the MegaChow line on row 1")
 
         # The close control and Alt+F4 are ignored: the window stays and the game goes on.
         game.close_control()
@@ -88,4 +88,4 @@ class SpineTest(harness.GameTestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    case.main()

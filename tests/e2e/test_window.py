@@ -6,17 +6,19 @@ Usage: test_window.py PATH/TO/grazer8|grazer32 [unittest options]
 
 import time
 
-import harness
+import case
+from moves import lost
+from x11 import E2EFailure, wait_until
 
 
-class WindowTest(harness.GameTestCase):
+class WindowTest(case.GameTestCase):
     def test_a_minimised_window_presents_nothing(self):
         game = self.launch()
         game.start_play("1", at=(320, 240))
         game.wait_player(320, 240)
         shown = game.window_thread_cpu(1.0)
         game.session.xdotool("windowminimize", "--sync", game.window)
-        harness.wait_until(lambda: not game.window_exists(), 5, "the window to be minimised")
+        wait_until(lambda: not game.window_exists(), 5, "the window to be minimised")
         time.sleep(0.2)
         hidden = game.window_thread_cpu(1.5)
         # The game thread plays on, but no picture is made for a window nobody sees: the
@@ -24,21 +26,22 @@ class WindowTest(harness.GameTestCase):
         self.assertLess(hidden, 1.0, f"window thread CPU while minimised (shown: {shown:.1f} %)")
         self.assertTrue(game.alive())
         game.session.xdotool("windowactivate", "--sync", game.window)
-        harness.wait_until(game.window_exists, 5, "the window to come back")
+        wait_until(game.window_exists, 5, "the window to come back")
 
         def readable():
             try:
                 return game.grab()
-            except harness.E2EFailure:  # mapped, but not yet all on the screen
+            except E2EFailure:  # mapped, but not yet all on the screen
                 return None
 
-        harness.wait_until(readable, 5, "the window to be drawn again")
-        # Without the focus the player stood at (-1, -1), where the enemies may have caught it:
-        # either picture shows the window drawing again.
-        game.wait_for(lambda s: s.text(1, 52, 10) == "Peta-blast"
-                      or s.text(1, 1, len(harness.DEATH)) == harness.DEATH,
-                      "the HUD or the game-over text after the window came back")
+        wait_until(readable, 5, "the window to be drawn again")
+        # Without the focus the player stood at (-1, -1), where the enemies may have caught it
+        # or a chow under the corner fed it: any of these pictures shows the window drawing.
+        game.wait_for(lambda s: s.text(1, 52, 10) == "Peta-blast" or lost(s)
+                      or s.top_line().startswith("Level 1 Finished!"),
+                      "the HUD, the game-over text or the level screen after the window came "
+                      "back")
 
 
 if __name__ == "__main__":
-    harness.main()
+    case.main()

@@ -1,0 +1,136 @@
+"""What the game's screen must show, worked out apart from the game: texts, colours, font,
+discs, blast rings, the MegaChow line. Used by the other harness modules and the tests."""
+
+import os
+import re
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FONT_SOURCE = os.path.join(HERE, "..", "..", "present", "services", "font_data.cpp")
+
+WIDTH, HEIGHT = 640, 480
+HUD_BOTTOM = 24  # the first pixel row below the HUD's three text rows
+
+# What the game prints, exactly.
+PROMPT = "Difficulty? (1=easy, higher = harder)? "
+START_SCREEN = "Press Any Key To Start Game! (or any mouse button ;) )"
+DEATH = "YOU HAVE FAILED TO SURVIVE. YOUR CARCASS IS NOW DINNER FOR THE KILOTWERPS."
+CONTINUE = "Press Any Key To Continue to Level (or any mouse button ;) )"
+
+# Colours as the window shows them (0xRRGGBB), per edition.
+COLOURS = {
+    8: dict(white=0xFFFFFF, text=0xAAAAAA, chow=0x0000AA, enemy=0xFF0000, stunned=0xAA0000,
+            player=0x00FF00, ready=0xFF0000, charging=0x0000FF, charged_bar=0xFFFF00,
+            warning=0xFF0000),
+    32: dict(white=0xFFFFFF, text=0xE0E0E0, chow=0x0000C0, enemy=0xFF2001, stunned=0x801001,
+             player=0x00FF00, ready=0xFF0000, charging=0x0000FF, charged_bar=0xFFFF00,
+             warning=0xFF0000),
+}
+
+
+def edition(program):
+    """8 or 32, from the program's file name."""
+    return 32 if os.path.basename(program).startswith("grazer32") else 8
+
+
+def ring_colour(depth, r):
+    """Colour of the blast ring of radius r."""
+    return 0xFF0000 if depth == 8 else 0xFF0000 + (240 - 2 * r) * 256
+
+
+# ---------------------------------------------------------------------------------------------
+# The font.
+
+def _load_font():
+    with open(FONT_SOURCE, encoding="utf-8") as f:
+        source = f.read()
+    body = source[source.index("kFont8x8"):]
+    rows = re.findall(r"\{\s*((?:0x[0-9A-Fa-f]{1,2}\s*,\s*){7}0x[0-9A-Fa-f]{1,2})\s*\}", body)
+    if len(rows) < 256:
+        raise RuntimeError(f"{FONT_SOURCE}: found {len(rows)} glyphs, expected 256")
+    return [tuple(int(v, 16) for v in r.split(",")) for r in rows[:256]]
+
+
+FONT = _load_font()
+# Glyph bits -> character; printable ASCII wins over look-alikes (blank: 0x20, not 0x00/0xFF).
+GLYPH_CHAR = {}
+for _code in list(range(32, 127)) + list(range(0, 32)) + list(range(127, 256)):
+    GLYPH_CHAR.setdefault(FONT[_code], chr(_code) if 32 <= _code < 127 else f"\\x{_code:02x}")
+UNKNOWN = "\ufffd"
+
+
+# ---------------------------------------------------------------------------------------------
+# Discs.
+
+def disc_offsets(r):
+    """The (dx, dy) pixels the game's filled disc of radius r covers around its centre."""
+    runs = {}
+
+    def fill(y, a, b):
+        lo, hi = runs.get(y, (a, b))
+        runs[y] = (min(lo, a), max(hi, b))
+
+    left, right = -r, r
+    fill(0, left, right)
+    if r > 0:
+        up = down = 0
+        total, step, slope, error, n = 0, 2 * r * r, 2 * r ** 3, r ** 3, r
+        while n > 0:
+            if error > 0:
+                down += 1
+                up -= 1
+                total += step
+                error -= total
+                if error > 0:
+                    fill(down, left, right)
+                    fill(up, left, right)
+                    continue
+            left += 1
+            right -= 1
+            n -= 1
+            slope -= step
+            error += slope
+            fill(down, left, right)
+            fill(up, left, right)
+    return frozenset((x, y) for y, (a, b) in runs.items() for x in range(a, b + 1))
+
+
+DISC = {r: disc_offsets(r) for r in (5, 6, 10)}
+assert [len(DISC[r]) for r in (5, 6, 10)] == [89, 121, 333], "disc oracle is wrong"
+
+
+def disc_pixels(cx, cy, r):
+    offsets = DISC.get(r) or disc_offsets(r)
+    return {(cx + dx, cy + dy) for dx, dy in offsets
+            if 0 <= cx + dx < WIDTH and 0 <= cy + dy < HEIGHT}
+
+
+def blast_rings(shot, depth, x, y):
+    """(the number of ring colours, None) when the shot holds the blast rings around (x, y)
+    exactly: every pixel of the discs from radius 120 down to the smallest ring shown in its
+    ring colour, the player's disc over the centre; else (None, what is wrong)."""
+    ring = {r: ring_colour(depth, r) for r in range(0, 121, 10)}
+    if any(shot.at(px, py) != ring[120] for px, py in ((x - 118, y), (x + 118, y),
+                                                     (x, y - 118), (x, y + 118))):
+        return None, "no rings seen"
+    shown = shot.colours(x - 120, y - 120, x + 120, y + 120)
+    smallest = min(r for r in ring if ring[r] in shown)
+    expected = {}
+    for r in range(120, smallest - 1, -10):
+        expected.update(dict.fromkeys(disc_pixels(x, y, r), ring[r]))
+    for p in disc_pixels(x, y, 10):
+        expected[p] = COLOURS[depth]["player"]
+    wrong = [(p, c) for p, c in expected.items() if shot.at(*p) != c]
+    if wrong:
+        (px, py), c = min(wrong)
+        return None, (f"rings with {len(wrong)} of {len(expected)} pixels wrong, e.g. "
+                      f"({px}, {py}) is {shot.at(px, py):06x}, expected {c:06x}")
+    return len({ring[r] for r in range(smallest, 121, 10)}), None
+
+
+# ---------------------------------------------------------------------------------------------
+# The HUD.
+
+def mega_chow(shot):
+    """(MegaChow, target) from the HUD, or None while the line is not shown."""
+    m = re.match(r"MegaChow: (-?\d+) out of: (-?\d+)(?![0-9])", shot.text(1, 1, 40))
+    return (int(m.group(1)), int(m.group(2))) if m else None

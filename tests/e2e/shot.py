@@ -1,0 +1,162 @@
+"""One grab of the 640 x 480 drawing area read as pixels, text cells and discs, and the PNG
+writing of a failure's evidence. Used by session.py, moves.py, the tests and the tools."""
+
+import struct
+import zlib
+
+from oracle import DISC, FONT, GLYPH_CHAR, HEIGHT, UNKNOWN, WIDTH, disc_pixels
+
+
+def save_png(path, px, width, height):
+    """Writes 0xRRGGBB pixels, row by row, as an RGB PNG."""
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        for v in px[y * width:(y + 1) * width]:
+            raw += bytes(((v >> 16) & 255, (v >> 8) & 255, v & 255))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 1)))
+        f.write(chunk(b"IEND", b""))
+
+
+def centre(pixels):
+    """The centre of the bounding box of a set of (x, y) pixels."""
+    xs = [p[0] for p in pixels]
+    ys = [p[1] for p in pixels]
+    return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+
+
+class Shot:
+    """The 640 x 480 drawing area as 0xRRGGBB values, row by row."""
+
+    def __init__(self, pixels, taken):
+        self.px = pixels  # array('I') of WIDTH * HEIGHT
+        self.taken = taken
+
+    def at(self, x, y):
+        return self.px[y * WIDTH + x]
+
+    def count(self, colour, x0=0, y0=0, x1=WIDTH - 1, y1=HEIGHT - 1):
+        """Pixels of the colour in the box, corners included and clipped to the screen."""
+        x0, y0, x1, y1 = max(x0, 0), max(y0, 0), min(x1, WIDTH - 1), min(y1, HEIGHT - 1)
+        return sum(self.px[y * WIDTH + x0:y * WIDTH + x1 + 1].count(colour)
+                   for y in range(y0, y1 + 1))
+
+    def pixels_of(self, colour, x0=0, y0=0, x1=WIDTH - 1, y1=HEIGHT - 1):
+        found = set()
+        for y in range(max(y0, 0), min(y1, HEIGHT - 1) + 1):
+            row = self.px[y * WIDTH:(y + 1) * WIDTH]
+            if colour in row:
+                found.update((x, y) for x in range(max(x0, 0), min(x1, WIDTH - 1) + 1)
+                             if row[x] == colour)
+        return found
+
+    def colours(self, x0=0, y0=0, x1=WIDTH - 1, y1=HEIGHT - 1):
+        seen = set()
+        for y in range(max(y0, 0), min(y1, HEIGHT - 1) + 1):
+            seen.update(self.px[y * WIDTH + max(x0, 0):y * WIDTH + min(x1, WIDTH - 1) + 1])
+        return seen
+
+    # Text cells -------------------------------------------------------------------------------
+
+    def cell(self, row, col):
+        """(character, foreground) of a text cell; the character is UNKNOWN when the cell is not
+        one glyph in one colour on black. A blank cell gives (' ', None)."""
+        x0, y0 = 8 * (col - 1), 8 * (row - 1)
+        fg, bits = None, []
+        for y in range(y0, y0 + 8):
+            line = 0
+            for x, v in enumerate(self.px[y * WIDTH + x0:y * WIDTH + x0 + 8]):
+                if v:
+                    if fg is None:
+                        fg = v
+                    elif v != fg:
+                        return UNKNOWN, None
+                    line |= 0x80 >> x
+            bits.append(line)
+        return GLYPH_CHAR.get(tuple(bits), UNKNOWN), fg
+
+    def text(self, row, col=1, length=None):
+        """The characters of `length` cells from (row, col); to the end of the row by default."""
+        if length is None:
+            length = 81 - col
+        return "".join(self.cell(row, c)[0] for c in range(col, min(col + length, 81)))
+
+    def text_colours(self, row, col, length):
+        """The foreground colours of the non-blank cells."""
+        return {fg for c in range(col, col + length) for fg in [self.cell(row, c)[1]] if fg}
+
+    def cell_is(self, row, col, char, colour):
+        """Exactly the glyph of `char` in `colour` on black, pixel for pixel."""
+        glyph = FONT[ord(char)]
+        x0, y0 = 8 * (col - 1), 8 * (row - 1)
+        return all(self.at(x0 + x, y0 + y) == (colour if glyph[y] & (0x80 >> x) else 0)
+                   for y in range(8) for x in range(8))
+
+    def shows(self, row, col, string, colour):
+        return all(self.cell_is(row, col + i, ch, colour) for i, ch in enumerate(string))
+
+    # Discs on the field ------------------------------------------------------------------------
+
+    def blobs(self, colour, y0=0):
+        """Connected areas of the colour from pixel row y0 down: a list of pixel sets."""
+        left = self.pixels_of(colour, 0, y0)
+        out = []
+        while left:
+            seed = left.pop()
+            blob, todo = {seed}, [seed]
+            while todo:
+                x, y = todo.pop()
+                for n in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                    if n in left:
+                        left.remove(n)
+                        blob.add(n)
+                        todo.append(n)
+            out.append(blob)
+        return out
+
+    def discs(self, colour, r, y0=0):
+        """The areas of the colour gathered into the discs of radius r they are pieces of: a
+        disc cut in two by another drawn over it is one disc, not two areas."""
+        groups = []
+        for blob in self.blobs(colour, y0):
+            for group in groups:
+                xs = [p[0] for p in group] + [p[0] for p in blob]
+                ys = [p[1] for p in group] + [p[1] for p in blob]
+                if max(xs) - min(xs) <= 2 * r and max(ys) - min(ys) <= 2 * r:
+                    group |= blob
+                    break
+            else:
+                groups.append(set(blob))
+        return groups
+
+    def disc_centres(self, colour, y0=0):
+        """Centres (of the bounding boxes) of the areas of the colour."""
+        return [centre(b) for b in self.blobs(colour, y0)]
+
+    def exact_discs(self, colour, r, y0=0):
+        """Areas of the colour that are exactly the game's disc of radius r."""
+        return [c for c in map(centre, (b for b in self.blobs(colour, y0)
+                                        if len(b) == len(DISC[r])))
+                if disc_pixels(c[0], c[1], r) == self.pixels_of(colour, c[0] - r, c[1] - r,
+                                                                c[0] + r, c[1] + r)]
+
+    # Saving ------------------------------------------------------------------------------------
+
+    def save_png(self, path):
+        save_png(path, self.px, WIDTH, HEIGHT)
+        return path
+
+    def summary(self):
+        return "\n".join(f"  row {r}: {self.text(r).rstrip()!r}" for r in (1, 2, 3))
+
+    def top_line(self):
+        """Text row 1 as read, trailing blanks dropped: what names a screen."""
+        return self.text(1, 1, 80).rstrip()
