@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "focus_click.h"
+#include "key_stream.h"
 #include "keymap.h"
 #include "window_state.h"
 
@@ -18,33 +20,11 @@
 
 namespace {
 
-// On X11, SDL's key events are not the keyboard's. It reconciles its key state with
-// XQueryKeymap when the pointer enters or the focus arrives (a full-screen switch does both),
-// and that query tells the state after the events still queued: in a burst of Alt+Enter a
-// release of Alt comes before Return presses made with Alt down, which then type Enter. And it
-// takes a release followed within 2 ms by a press of the same key for an auto-repeat, so a fast
-// second press reads as a repeat. The X events, which SDL passes on just before its own, tell
-// presses, releases and repeats in their order; the key state X sends after each enter and
-// focus change is in that order too.
-struct SystemKeys {
-  bool seen = false;          // the X key events arrive: SDL's own key events only translate them
-  bool pressPending = false;  // an X press whose SDL event comes next
-  unsigned pendingKeycode = 0;
-  bool pendingRepeat = false;
-  std::array<bool, 256> down{};  // by X keycode, including keys held when the focus came
-  std::array<SDL_Scancode, 256> scancode{};
-#if defined(SDL_VIDEO_DRIVER_X11)
-  Display* display = nullptr;
-#endif
-};
-
 struct Keyboard {
   bool active = false;
   // Keys that fold onto one set-1 code (the two Ctrls) keep it down until both are up.
   std::array<bool, SDL_NUM_SCANCODES> held{};
   std::array<std::uint8_t, 128> holders{};
-  // Modifier keys as pressed in this window; keys held when it became active stay unseen.
-  std::array<bool, SDL_NUM_SCANCODES> pressed{};
   // The text event after a press that decided its own code (Alt+letter) is not typed again.
   bool dropText = false;
   // Right Alt with a key that types text without it: AltGr where the layout has it. The press's
@@ -52,11 +32,14 @@ struct Keyboard {
   bool deferred = false;
   PressCode deferredCode{PressCode::Kind::kNothing, 0};
   SDL_Keycode deferredSymbol = SDLK_UNKNOWN;
-  char32_t plain[2] = {0, 0};  // what the key types without AltGr, where the system tells
+  char32_t plain[2] = {0, 0};  // what the key of the last X press types without AltGr
 };
 Keyboard keyboard;
-SystemKeys xkeys;
+KeyStream keys;
 FocusClick focusClick;
+#if defined(SDL_VIDEO_DRIVER_X11)
+Display* display = nullptr;
+#endif
 
 int buttonBit(Uint8 button) {
   switch (button) {
@@ -81,28 +64,6 @@ void setKey(SDL_Scancode key, bool down) {
   platformCountInput();
 }
 
-std::uint16_t modifiersPressed(std::uint16_t locks) {
-  constexpr std::pair<SDL_Scancode, std::uint16_t> kModifiers[] = {
-      {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT}, {SDL_SCANCODE_RSHIFT, KMOD_RSHIFT},
-      {SDL_SCANCODE_LCTRL, KMOD_LCTRL},   {SDL_SCANCODE_RCTRL, KMOD_RCTRL},
-      {SDL_SCANCODE_LALT, KMOD_LALT},     {SDL_SCANCODE_RALT, KMOD_RALT},
-      {SDL_SCANCODE_LGUI, KMOD_LGUI},     {SDL_SCANCODE_RGUI, KMOD_RGUI},
-  };
-  std::uint16_t modifiers = locks & (KMOD_NUM | KMOD_CAPS | KMOD_MODE);
-  for (const auto& [key, bit] : kModifiers) {
-    if (keyboard.pressed[key]) modifiers |= bit;
-  }
-  return modifiers;
-}
-
-// The X key with this keycode is up.
-void release(unsigned keycode) {
-  if (!std::exchange(xkeys.down[keycode], false)) return;
-  const SDL_Scancode key = xkeys.scancode[keycode];
-  keyboard.pressed[key] = false;
-  setKey(key, false);
-}
-
 void queue(const PressCode& press) {
   if (press.kind == PressCode::Kind::kCharacter) platformQueueKey(press.code);
   if (press.kind == PressCode::Kind::kExtended) platformQueueKey(kExtended | press.code);
@@ -121,22 +82,17 @@ char32_t keysymCharacter(KeySym symbol) {
   if ((symbol & 0xFF000000) == 0x01000000) return static_cast<char32_t>(symbol & 0xFFFFFF);
   return 0;
 }
-#endif
 
-// What the key of the pending X press types alone and with Shift, in the current group.
-void readPlainCharacters(unsigned keycode, unsigned state) {
+// What the key types alone and with Shift, in the keyboard group of the press.
+void readPlainCharacters(const XKeyEvent& press) {
   keyboard.plain[0] = keyboard.plain[1] = 0;
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (xkeys.display == nullptr) return;
-  const auto code = static_cast<KeyCode>(keycode);
-  const int group = static_cast<int>(state >> 13 & 3);
-  keyboard.plain[0] = keysymCharacter(XkbKeycodeToKeysym(xkeys.display, code, group, 0));
-  keyboard.plain[1] = keysymCharacter(XkbKeycodeToKeysym(xkeys.display, code, group, 1));
-#else
-  (void)keycode;
-  (void)state;
-#endif
+  if (display == nullptr) return;
+  const auto code = static_cast<KeyCode>(press.keycode);
+  const int group = static_cast<int>(press.state >> 13 & 3);
+  keyboard.plain[0] = keysymCharacter(XkbKeycodeToKeysym(display, code, group, 0));
+  keyboard.plain[1] = keysymCharacter(XkbKeycodeToKeysym(display, code, group, 1));
 }
+#endif
 
 // The first character of UTF-8 text; 0 when malformed.
 char32_t firstCharacter(std::string_view utf8) {
@@ -159,6 +115,10 @@ bool typedWithAltGr(char32_t c) {
   return c != symbol && c != upper;
 }
 
+void release(const KeyStream::Key& key) {
+  if (key.kind == KeyStream::Key::Kind::kRelease) setKey(key.key, false);
+}
+
 }  // namespace
 
 void inputOpen(SDL_Window* window) {
@@ -167,7 +127,7 @@ void inputOpen(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-    xkeys.display = info.info.x11.display;
+    display = info.info.x11.display;
   }
 #else
   (void)window;
@@ -177,7 +137,7 @@ void inputOpen(SDL_Window* window) {
 void inputFocus(bool active, std::uint32_t ms) {
   if (keyboard.active && !active) {
     // The key table forgets; the modifiers stay as the keyboard has them, and the key state X
-    // sends with the focus's return tells which were let go meanwhile.
+    // sends when the focus comes back tells which were let go meanwhile.
     platformLoseFocus();
     keyboard.held.fill(false);
     keyboard.holders.fill(0);
@@ -197,27 +157,17 @@ void inputSystemEvent(const SDL_SysWMEvent& event) {
   const SDL_SysWMmsg* msg = event.msg;
   if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return;
   const XEvent& x = msg->msg.x11.event;
-  xkeys.pressPending = false;
   if (x.type == KeyPress) {
-    xkeys.seen = true;
-    const unsigned keycode = x.xkey.keycode & 0xFF;
-    // With detectable auto-repeat, which SDL asks for, a repeat is a press without a release.
-    xkeys.pressPending = true;
-    xkeys.pendingKeycode = keycode;
-    xkeys.pendingRepeat = xkeys.down[keycode];
-    xkeys.down[keycode] = true;
-    readPlainCharacters(keycode, x.xkey.state);
+    keys.systemPress(x.xkey.keycode);
+    readPlainCharacters(x.xkey);
   } else if (x.type == KeyRelease) {
-    xkeys.seen = true;
-    release(x.xkey.keycode & 0xFF);
+    release(keys.systemRelease(x.xkey.keycode));
   } else if (x.type == KeymapNotify) {
-    // Keys let go where the window did not hear it are up; keys held from elsewhere are down,
-    // so their repeats are not presses, but stay out of the key table.
-    for (unsigned keycode = 8; keycode < 256; ++keycode) {
-      const bool down = (x.xkeymap.key_vector[keycode >> 3] >> (keycode & 7) & 1) != 0;
-      if (!down) release(keycode);
-      xkeys.down[keycode] = down;
-    }
+    std::array<std::uint8_t, 32> down{};
+    std::memcpy(down.data(), x.xkeymap.key_vector, down.size());
+    for (const KeyStream::Key& key : keys.systemKeymap(down)) release(key);
+  } else {
+    keys.systemOther();
   }
 #else
   (void)event;
@@ -225,33 +175,19 @@ void inputSystemEvent(const SDL_SysWMEvent& event) {
 }
 
 bool inputKey(const SDL_KeyboardEvent& event) {
-  const SDL_Scancode key = event.keysym.scancode;
-  if (key < 0 || key >= SDL_NUM_SCANCODES) return false;
-  const bool down = event.state == SDL_PRESSED;
-  bool repeat = event.repeat != 0;
-  if (xkeys.seen) {
-    // Releases come from the X events; an SDL press without one is SDL's guess, not a key.
-    if (!down || !std::exchange(xkeys.pressPending, false)) return false;
-    xkeys.scancode[xkeys.pendingKeycode] = key;
-    repeat = xkeys.pendingRepeat;
-  }
-  if (!down) {
-    keyboard.pressed[key] = false;
-    setKey(key, false);
-    return false;
-  }
+  const KeyStream::Key key = keys.sdlKey(event.keysym.scancode, event.state == SDL_PRESSED,
+                                         event.repeat != 0, event.keysym.mod);
+  if (key.kind == KeyStream::Key::Kind::kRelease) release(key);
+  if (key.kind != KeyStream::Key::Kind::kPress) return false;
   // A key held when the window became active shows once it is pressed again, not by repeats.
-  if (!repeat) keyboard.pressed[key] = true;
-  if (!repeat || keyboard.held[key]) setKey(key, true);
+  if (!key.repeat || keyboard.held[key.key]) setKey(key.key, true);
 
   flushDeferred();
-  const std::uint16_t modifiers =
-      xkeys.seen ? modifiersPressed(event.keysym.mod) : event.keysym.mod;
-  if (!xkeys.seen) readPlainCharacters(0, 0);
-  const PressCode press = pressCode(key, event.keysym.sym, modifiers);
+  const PressCode press = pressCode(key.key, event.keysym.sym, key.modifiers);
   keyboard.dropText = press.kind != PressCode::Kind::kText;
-  if ((modifiers & KMOD_RALT) != 0 && keyboard.dropText &&
-      pressCode(key, event.keysym.sym, modifiers & ~KMOD_RALT).kind == PressCode::Kind::kText) {
+  if ((key.modifiers & KMOD_RALT) != 0 && keyboard.dropText &&
+      pressCode(key.key, event.keysym.sym, key.modifiers & ~KMOD_RALT).kind ==
+          PressCode::Kind::kText) {
     keyboard.deferred = true;
     keyboard.deferredCode = press;
     keyboard.deferredSymbol = event.keysym.sym;
@@ -259,7 +195,7 @@ bool inputKey(const SDL_KeyboardEvent& event) {
   } else {
     queue(press);
   }
-  return key == SDL_SCANCODE_RETURN && (modifiers & KMOD_ALT) != 0 && !repeat;
+  return key.key == SDL_SCANCODE_RETURN && (key.modifiers & KMOD_ALT) != 0 && !key.repeat;
 }
 
 void inputText(const SDL_TextInputEvent& event) {
