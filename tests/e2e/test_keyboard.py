@@ -217,33 +217,26 @@ class KeyboardWithoutWindowManagerTest(harness.GameTestCase):
         game.type("3")
         game.wait_text(1, 1, PROMPT + "12 3")  # Space alone is still a blank
 
-    def test_altgr_types_its_character_and_right_alt_without_it_is_alt(self):
-        game = self.launch()
-        game.wait_text(1, 1, PROMPT, timeout=10)
-        self.layout("de")
-        # AltGr+Q is '@' on a German keyboard; Q alone is still q.
-        self.keycodes((RIGHT_ALT, True), (Q, True), (Q, False), (RIGHT_ALT, False))
-        game.type("1")
-        self.keycodes((Q, True), (Q, False))
-        shot = game.wait_text(1, 1, PROMPT + "@1q")
-        self.assertEqual(shot.text(1, len(PROMPT) + 4).strip(), "")
-        # AltGr is still a key of the key table: alone, it passes the start screen.
-        game.key("Return")
-        game.wait_text(1, 1, START_SCREEN)
-        game.move(320, 240)
-        self.keycodes((RIGHT_ALT, True), (RIGHT_ALT, False))
-        game.wait_text(1, 52, "Peta-blast")
-
-    def test_right_alt_on_a_layout_without_altgr_is_alt(self):
-        game = self.launch()
-        game.wait_text(1, 1, PROMPT, timeout=10)
-        self.layout("us")
-        # Right Alt+Q queues the Alt+Q code, which the line editor ignores; no q is typed.
-        self.keycodes((RIGHT_ALT, True), (Q, True), (Q, False), (RIGHT_ALT, False))
-        game.type("5")
-        shot = game.wait_text(1, 1, PROMPT + "5")
-        self.assertEqual(shot.text(1, len(PROMPT) + 2).strip(), "", "nothing but the 5")
-
+    def test_right_alt_is_altgr_where_the_layout_has_it_and_alt_elsewhere(self):
+        # German AltGr+Q types '@'; on a US keyboard Right Alt+Q is Alt+Q, whose code the line
+        # editor ignores. Either way Q alone is q, and Right Alt alone is a key of the key
+        # table, which passes the start screen.
+        for layout, typed in (("de", "@"), ("us", "")):
+            game = self.launch()
+            game.wait_text(1, 1, PROMPT, timeout=10)
+            self.layout(layout)
+            self.keycodes((RIGHT_ALT, True), (Q, True), (Q, False), (RIGHT_ALT, False))
+            game.type("5")
+            self.keycodes((Q, True), (Q, False))
+            line = PROMPT + typed + "5q"
+            shot = game.wait_text(1, 1, line)
+            self.assertEqual(shot.text(1, len(line) + 1).strip(), "", f"{layout}: nothing else")
+            game.key("Return")
+            game.wait_text(1, 1, START_SCREEN)
+            game.move(320, 240)
+            self.keycodes((RIGHT_ALT, True), (RIGHT_ALT, False))
+            game.wait_text(1, 52, "Peta-blast")
+            game.close()
 
 if __name__ == "__main__":
     harness.main()
