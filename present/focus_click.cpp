@@ -1,8 +1,6 @@
 // The click that brings the window to the front (focus_click.h).
 #include "focus_click.h"
 
-#include "window_state.h"
-
 void FocusClick::button(int bit, bool down, std::uint32_t ms) {
   if (bit < 0 || bit > 2) return;
   Press& press = presses_[bit];
@@ -29,10 +27,4 @@ FocusClick::Held FocusClick::activate(std::uint32_t ms) {
 
 void FocusClick::forget() {
   for (Press& press : presses_) press = Press{};
-}
-
-void holdFocusClick(const FocusClick::Held& held) {
-  for (int bit = 0; bit < 3; ++bit) {
-    if (held.pressed & 1 << bit) platformHoldPress(bit, (held.released & 1 << bit) != 0);
-  }
 }

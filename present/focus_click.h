@@ -7,7 +7,8 @@
 
 class FocusClick {
  public:
-  // SDL's X11 backend reports a focus change up to about 200 ms after the click that made it.
+  // A window manager may pass the click on before it hands the focus over, and SDL tells of
+  // the change later still.
   static constexpr std::uint32_t kLeadMilliseconds = 250;
 
   // Button masks, bit 0 left, bit 1 right, bit 2 middle.
@@ -18,9 +19,10 @@ class FocusClick {
 
   // A press or release of button `bit` (0-2) while the window is not active, at SDL time `ms`.
   void button(int bit, bool down, std::uint32_t ms);
-  // The window became active at `ms`: the presses that count, then forgotten.
+  // The window became active at `ms`: the presses that count, then forgotten. Each is to read
+  // as down until the game has read it once (platformHoldPress).
   Held activate(std::uint32_t ms);
-  // The window stopped being active, or a press went to the game the ordinary way.
+  // The window stopped being active.
   void forget();
 
  private:
@@ -31,6 +33,3 @@ class FocusClick {
   };
   Press presses_[3];
 };
-
-// Publishes the presses that counted: each reads as down until the game has read it once.
-void holdFocusClick(const FocusClick::Held& held);

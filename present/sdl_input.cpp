@@ -115,6 +115,12 @@ bool typedWithAltGr(char32_t c) {
   return c != symbol && c != upper;
 }
 
+void holdPresses(const FocusClick::Held& held) {
+  for (int bit = 0; bit < 3; ++bit) {
+    if (held.pressed & 1 << bit) platformHoldPress(bit, (held.released & 1 << bit) != 0);
+  }
+}
+
 void release(const KeyStream::Key& key) {
   if (key.kind == KeyStream::Key::Kind::kRelease) setKey(key.key, false);
 }
@@ -143,7 +149,7 @@ void inputFocus(bool active, std::uint32_t ms) {
     keyboard.holders.fill(0);
     focusClick.forget();
   }
-  if (!keyboard.active && active) holdFocusClick(focusClick.activate(ms));
+  if (!keyboard.active && active) holdPresses(focusClick.activate(ms));
   if (keyboard.active != active) platformCountInput();
   keyboard.active = active;
 }

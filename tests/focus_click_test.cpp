@@ -44,7 +44,8 @@ struct Case {
 };
 
 // Plays the events as the SDL window does: every button event reaches the button mask, and
-// while the window is not active it is also shown to the focus rule.
+// while the window is not active it is also shown to the focus rule, whose presses are held
+// for the game on activation.
 void play(const Case& c) {
   fakeReset();
   openScreen(640, 480, kDepth, 2, 0, 0);
@@ -61,11 +62,15 @@ void play(const Case& c) {
         if (!isActive) click.button(e.bit, e.kind == Event::kDown, e.ms);
         platformSetButton(e.bit, e.kind == Event::kDown);
         break;
-      case Event::kActive:
-        holdFocusClick(click.activate(e.ms));
+      case Event::kActive: {
+        const FocusClick::Held held = click.activate(e.ms);
+        for (int bit = 0; bit < 3; ++bit) {
+          if (held.pressed & 1 << bit) platformHoldPress(bit, (held.released & 1 << bit) != 0);
+        }
         fakeFocus(true);
         isActive = true;
         break;
+      }
       case Event::kInactive:
         click.forget();
         fakeFocus(false);
