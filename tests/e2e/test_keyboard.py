@@ -68,8 +68,8 @@ class KeyboardTest(harness.GameTestCase):
     """Under openbox, as on a desktop."""
 
     def test_first_click_after_a_click_outside_starts_play(self):
-        # The window manager hands the focus over on the press, but SDL tells of it later: the
-        # press that brought the window to the front must still count.
+        # openbox hands the focus over on the press and then passes the press on; SDL drops a
+        # click that close to a focus change unless told not to. It must count.
         for attempt in range(3):
             game = self.launch()
             game.enter_difficulty("1")
