@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
   // The close control does nothing in this game; SDL would otherwise quit on it.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The click that brings the window to the front counts; SDL would drop it.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (!sdlWindowOpen(programName(argc > 0 ? argv[0] : nullptr).c_str())) return 1;
   std::thread game(runGame);
   pthread_setname_np(game.native_handle(), "game");

@@ -218,6 +218,11 @@ TEST(PressCode, GivesThePcBiosCodes) {
       {SDL_SCANCODE_KP_8, kAlt | kNum, Kind::kNothing, 0},
       {SDL_SCANCODE_NONUSBACKSLASH, kAlt, Kind::kNothing, 0},
       {SDL_SCANCODE_LSHIFT, kCtrl, Kind::kNothing, 0},
+      // Alt+Space: no extended code, so nothing, and never the blank its text event carries.
+      {SDL_SCANCODE_SPACE, kAlt, Kind::kNothing, 0},
+      {SDL_SCANCODE_SPACE, KMOD_RALT | kShift, Kind::kNothing, 0},
+      {SDL_SCANCODE_SPACE, kAlt | kCtrl, Kind::kNothing, 0},
+      {SDL_SCANCODE_SPACE, kCtrl, Kind::kCharacter, 32},
   };
   for (const auto& row : rows) {
     const PressCode got = pressOf(row.key, row.modifiers);

@@ -177,8 +177,9 @@ constexpr Row kRows[] = {
     {SDL_SCANCODE_COMMA, {kT, kT, kN, ext(0x33)}},
     {SDL_SCANCODE_PERIOD, {kT, kT, kN, ext(0x34)}},
     {SDL_SCANCODE_SLASH, {kT, kT, kN, ext(0x35)}},
-    // X11 sends no text for Ctrl+Space, and the BIOS gives a space even with Alt.
-    {SDL_SCANCODE_SPACE, {kT, kT, chr(32), chr(32)}},
+    // X11 sends no text for Ctrl+Space. The BIOS gives a space with Alt too, but with Alt held
+    // a key gives its extended code or nothing, and Space has none.
+    {SDL_SCANCODE_SPACE, {kT, kT, chr(32), kN}},
     {SDL_SCANCODE_F1, {ext(0x3B), ext(0x54), ext(0x5E), ext(0x68)}},
     {SDL_SCANCODE_F2, {ext(0x3C), ext(0x55), ext(0x5F), ext(0x69)}},
     {SDL_SCANCODE_F3, {ext(0x3D), ext(0x56), ext(0x60), ext(0x6A)}},

@@ -1,12 +1,22 @@
 // The SDL window's keyboard, buttons and focus (sdl_input.h).
 #include "sdl_input.h"
 
+#include <SDL_syswm.h>
+
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
+#include "focus_click.h"
+#include "key_stream.h"
 #include "keymap.h"
 #include "window_state.h"
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/XKBlib.h>
+#endif
 
 namespace {
 
@@ -17,8 +27,19 @@ struct Keyboard {
   std::array<std::uint8_t, 128> holders{};
   // The text event after a press that decided its own code (Alt+letter) is not typed again.
   bool dropText = false;
+  // Right Alt with a key that types text without it: AltGr where the layout has it. The press's
+  // Alt code waits for the text event to tell which.
+  bool deferred = false;
+  PressCode deferredCode{PressCode::Kind::kNothing, 0};
+  SDL_Keycode deferredSymbol = SDLK_UNKNOWN;
+  char32_t plain[2] = {0, 0};  // what the key of the last X press types without AltGr
 };
 Keyboard keyboard;
+KeyStream keys;
+FocusClick focusClick;
+#if defined(SDL_VIDEO_DRIVER_X11)
+Display* display = nullptr;
+#endif
 
 int buttonBit(Uint8 button) {
   switch (button) {
@@ -33,14 +54,102 @@ int buttonBit(Uint8 button) {
   }
 }
 
+void setKey(SDL_Scancode key, bool down) {
+  const int code = setOneScanCode(key);
+  if (code == 0 || !keyboard.active || keyboard.held[key] == down) return;
+  keyboard.held[key] = down;
+  auto& holders = keyboard.holders[static_cast<std::size_t>(code)];
+  holders = static_cast<std::uint8_t>(down ? holders + 1 : holders - 1);
+  platformSetKey(code, holders > 0);
+  platformCountInput();
+}
+
+void queue(const PressCode& press) {
+  if (press.kind == PressCode::Kind::kCharacter) platformQueueKey(press.code);
+  if (press.kind == PressCode::Kind::kExtended) platformQueueKey(kExtended | press.code);
+}
+
+void flushDeferred() {
+  if (std::exchange(keyboard.deferred, false)) queue(keyboard.deferredCode);
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The character of an X keysym: Latin-1 keysyms are their code point, Unicode ones carry it.
+char32_t keysymCharacter(KeySym symbol) {
+  if ((symbol >= 0x20 && symbol <= 0x7E) || (symbol >= 0xA0 && symbol <= 0xFF)) {
+    return static_cast<char32_t>(symbol);
+  }
+  if ((symbol & 0xFF000000) == 0x01000000) return static_cast<char32_t>(symbol & 0xFFFFFF);
+  return 0;
+}
+
+// What the key types alone and with Shift, in the keyboard group of the press.
+void readPlainCharacters(const XKeyEvent& press) {
+  keyboard.plain[0] = keyboard.plain[1] = 0;
+  if (display == nullptr) return;
+  const auto code = static_cast<KeyCode>(press.keycode);
+  const int group = static_cast<int>(press.state >> 13 & 3);
+  keyboard.plain[0] = keysymCharacter(XkbKeycodeToKeysym(display, code, group, 0));
+  keyboard.plain[1] = keysymCharacter(XkbKeycodeToKeysym(display, code, group, 1));
+}
+#endif
+
+// The first character of UTF-8 text; 0 when malformed.
+char32_t firstCharacter(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  const auto lead = static_cast<unsigned char>(utf8[0]);
+  const std::size_t n = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : 4;
+  if (utf8.size() < n) return 0;
+  char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+  for (std::size_t i = 1; i < n; ++i) c = c << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+  return c;
+}
+
+// Whether the deferred key typed `c` only because Right Alt was held.
+bool typedWithAltGr(char32_t c) {
+  if (keyboard.plain[0] != 0 || keyboard.plain[1] != 0) {
+    return c != keyboard.plain[0] && c != keyboard.plain[1];
+  }
+  const auto symbol = static_cast<char32_t>(keyboard.deferredSymbol);
+  const char32_t upper = symbol >= 'a' && symbol <= 'z' ? symbol - 'a' + 'A' : symbol;
+  return c != symbol && c != upper;
+}
+
+void holdPresses(const FocusClick::Held& held) {
+  for (int bit = 0; bit < 3; ++bit) {
+    if (held.pressed & 1 << bit) platformHoldPress(bit, (held.released & 1 << bit) != 0);
+  }
+}
+
+void release(const KeyStream::Key& key) {
+  if (key.kind == KeyStream::Key::Kind::kRelease) setKey(key.key, false);
+}
+
 }  // namespace
 
-void inputFocus(bool active) {
+void inputOpen(SDL_Window* window) {
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    display = info.info.x11.display;
+  }
+#else
+  (void)window;
+#endif
+}
+
+void inputFocus(bool active, std::uint32_t ms) {
   if (keyboard.active && !active) {
+    // The key table forgets; the modifiers stay as the keyboard has them, and the key state X
+    // sends when the focus comes back tells which were let go meanwhile.
     platformLoseFocus();
     keyboard.held.fill(false);
     keyboard.holders.fill(0);
+    focusClick.forget();
   }
+  if (!keyboard.active && active) holdPresses(focusClick.activate(ms));
   if (keyboard.active != active) platformCountInput();
   keyboard.active = active;
 }
@@ -49,36 +158,72 @@ bool inputActive() {
   return keyboard.active;
 }
 
-bool inputKey(const SDL_KeyboardEvent& event) {
-  const SDL_Scancode key = event.keysym.scancode;
-  if (key < 0 || key >= SDL_NUM_SCANCODES) return false;
-  const bool down = event.state == SDL_PRESSED;
-  const int code = setOneScanCode(key);
-  if (code != 0 && keyboard.active && keyboard.held[key] != down) {
-    keyboard.held[key] = down;
-    auto& holders = keyboard.holders[static_cast<std::size_t>(code)];
-    holders = static_cast<std::uint8_t>(down ? holders + 1 : holders - 1);
-    platformSetKey(code, holders > 0);
-    platformCountInput();
+void inputSystemEvent(const SDL_SysWMEvent& event) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const SDL_SysWMmsg* msg = event.msg;
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& x = msg->msg.x11.event;
+  if (x.type == KeyPress) {
+    keys.systemPress(x.xkey.keycode);
+    readPlainCharacters(x.xkey);
+  } else if (x.type == KeyRelease) {
+    release(keys.systemRelease(x.xkey.keycode));
+  } else if (x.type == KeymapNotify) {
+    std::array<std::uint8_t, 32> down{};
+    std::memcpy(down.data(), x.xkeymap.key_vector, down.size());
+    for (const KeyStream::Key& key : keys.systemKeymap(down)) release(key);
+  } else {
+    keys.systemOther();
   }
-  if (!down) return false;
+#else
+  (void)event;
+#endif
+}
 
-  const std::uint16_t modifiers = event.keysym.mod;
-  const PressCode press = pressCode(key, event.keysym.sym, modifiers);
+bool inputKey(const SDL_KeyboardEvent& event) {
+  const KeyStream::Key key = keys.sdlKey(event.keysym.scancode, event.state == SDL_PRESSED,
+                                         event.repeat != 0, event.keysym.mod);
+  if (key.kind == KeyStream::Key::Kind::kRelease) release(key);
+  if (key.kind != KeyStream::Key::Kind::kPress) return false;
+  // A key held when the window became active shows once it is pressed again, not by repeats.
+  if (!key.repeat || keyboard.held[key.key]) setKey(key.key, true);
+
+  flushDeferred();
+  const PressCode press = pressCode(key.key, event.keysym.sym, key.modifiers);
   keyboard.dropText = press.kind != PressCode::Kind::kText;
-  if (press.kind == PressCode::Kind::kCharacter) platformQueueKey(press.code);
-  if (press.kind == PressCode::Kind::kExtended) platformQueueKey(kExtended | press.code);
-  return key == SDL_SCANCODE_RETURN && (modifiers & KMOD_ALT) != 0 && event.repeat == 0;
+  if ((key.modifiers & KMOD_RALT) != 0 && keyboard.dropText &&
+      pressCode(key.key, event.keysym.sym, key.modifiers & ~KMOD_RALT).kind ==
+          PressCode::Kind::kText) {
+    keyboard.deferred = true;
+    keyboard.deferredCode = press;
+    keyboard.deferredSymbol = event.keysym.sym;
+    keyboard.dropText = false;
+  } else {
+    queue(press);
+  }
+  return key.key == SDL_SCANCODE_RETURN && (key.modifiers & KMOD_ALT) != 0 && !key.repeat;
 }
 
 void inputText(const SDL_TextInputEvent& event) {
-  if (std::exchange(keyboard.dropText, false)) return;
+  if (std::exchange(keyboard.deferred, false)) {
+    if (!typedWithAltGr(firstCharacter(event.text))) {
+      queue(keyboard.deferredCode);
+      return;
+    }
+  } else if (std::exchange(keyboard.dropText, false)) {
+    return;
+  }
   for (const char c : toCodePage437(event.text)) platformQueueKey(static_cast<unsigned char>(c));
 }
 
 void inputButton(const SDL_MouseButtonEvent& event) {
-  platformSetButton(buttonBit(event.button), event.state == SDL_PRESSED);
+  const int bit = buttonBit(event.button);
+  const bool down = event.state == SDL_PRESSED;
+  if (!keyboard.active) focusClick.button(bit, down, event.timestamp);
+  platformSetButton(bit, down);
   platformCountInput();
 }
 
-void inputEndOfBatch() {}
+void inputEndOfBatch() {
+  flushDeferred();
+}

@@ -133,7 +133,7 @@ void onWindowEvent(const SDL_WindowEvent& event, Batch& batch) {
       platformQueueKey(kExtended | kCloseRequestCode);  // in its place among the typed keys
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      inputFocus(true);
+      inputFocus(true, event.timestamp);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       inputFocus(false);
@@ -177,6 +177,9 @@ void handle(const SDL_Event& event, Batch& batch) {
       break;
     case SDL_TEXTINPUT:
       inputText(event.text);
+      break;
+    case SDL_SYSWMEVENT:
+      inputSystemEvent(event.syswm);
       break;
     case SDL_MOUSEMOTION:
       sdl.pointerX = event.motion.x;
@@ -360,6 +363,7 @@ bool sdlWindowOpen(const char* title) {
   }
   sdlSetWindowIcon(sdl.window);
   platformReset();
+  inputOpen(sdl.window);
   measure();
   inputFocus((SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_INPUT_FOCUS) != 0);
   rereadPointer();  // before any event tells where it is

@@ -561,7 +561,7 @@ class DesktopTest(case.GameTestCase):
                            "grazer.png")
         pixels, w, h = read_png_argb(png)
         icon = wait_until(lambda: self.session.display.prop(game.window, "_NET_WM_ICON"),
-                                  5, "the window's _NET_WM_ICON")
+                          5, "the window's _NET_WM_ICON")
         self.assertEqual(icon[:2], [w, h])
         self.assertEqual([v & 0xFFFFFFFF for v in icon[2:2 + w * h]], pixels)
         self.assertIn(0xFF00FF00, pixels, "the player's disc in the icon")

@@ -1,0 +1,126 @@
+// The click that brings the window to the front (focus_click.h): scripted button and focus
+// events with their SDL times, read back through readPointer as the game reads them.
+#include "focus_click.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fake_window.h"
+#include "input.h"
+#include "screen.h"
+#include "window_state.h"
+
+namespace {
+
+struct Event {
+  enum Kind { kDown, kUp, kActive, kInactive, kRead } kind;
+  int bit = 0;           // kDown, kUp
+  std::uint32_t ms = 0;  // kDown, kUp, kActive
+  int buttons = 0;       // kRead: what the game must read
+};
+
+constexpr Event down(int bit, std::uint32_t ms) {
+  return {Event::kDown, bit, ms, 0};
+}
+constexpr Event up(int bit, std::uint32_t ms) {
+  return {Event::kUp, bit, ms, 0};
+}
+constexpr Event active(std::uint32_t ms) {
+  return {Event::kActive, 0, ms, 0};
+}
+constexpr Event inactive() {
+  return {Event::kInactive, 0, 0, 0};
+}
+constexpr Event reads(int buttons) {
+  return {Event::kRead, 0, 0, buttons};
+}
+
+struct Case {
+  std::string what;
+  std::vector<Event> events;
+};
+
+// Plays the events as the SDL window does: every button event reaches the button mask, and
+// while the window is not active it is also shown to the focus rule, whose presses are held
+// for the game on activation.
+void play(const Case& c) {
+  fakeReset();
+  openScreen(640, 480, kDepth, 2, 0, 0);
+  fakePointer(300, 200);
+  fakeFocus(false);
+  FocusClick click;
+  bool isActive = false;
+  int step = 0;
+  for (const Event& e : c.events) {
+    ++step;
+    switch (e.kind) {
+      case Event::kDown:
+      case Event::kUp:
+        if (!isActive) click.button(e.bit, e.kind == Event::kDown, e.ms);
+        platformSetButton(e.bit, e.kind == Event::kDown);
+        break;
+      case Event::kActive: {
+        const FocusClick::Held held = click.activate(e.ms);
+        for (int bit = 0; bit < 3; ++bit) {
+          if (held.pressed & 1 << bit) platformHoldPress(bit, (held.released & 1 << bit) != 0);
+        }
+        fakeFocus(true);
+        isActive = true;
+        break;
+      }
+      case Event::kInactive:
+        click.forget();
+        fakeFocus(false);
+        isActive = false;
+        break;
+      case Event::kRead: {
+        std::int32_t x = 0, y = 0, wheel = 0, buttons = 0;
+        readPointer(x, y, wheel, buttons);
+        EXPECT_EQ(buttons, e.buttons) << c.what << ", step " << step;
+        EXPECT_EQ(x, 300) << c.what << ", step " << step;
+        break;
+      }
+    }
+  }
+}
+
+TEST(FocusClick, APressJustBeforeActivationReadsOnceAsDown) {
+  const Case cases[] = {
+      {"click, active 150 ms after the press",
+       {down(0, 1000), up(0, 1050), active(1150), reads(1), reads(0), reads(0)}},
+      {"active 250 ms after the press",
+       {down(0, 1000), up(0, 1060), active(1250), reads(1), reads(0)}},
+      {"active 251 ms after the press", {down(0, 1000), up(0, 1060), active(1251), reads(0)}},
+      {"the right button", {down(1, 5000), up(1, 5040), active(5200), reads(2), reads(0)}},
+      {"the middle button, with the left",
+       {down(2, 5000), down(0, 5010), up(0, 5020), up(2, 5030), active(5200), reads(5), reads(0)}},
+      {"of two clicks the late one counts",
+       {down(0, 1000), up(0, 1040), down(0, 1300), up(0, 1340), active(1500), reads(1), reads(0)}},
+      {"an early click alone does not", {down(0, 1000), up(0, 1040), active(1300), reads(0)}},
+      {"still held: down until let go",
+       {down(0, 1000), active(1200), reads(1), reads(1), up(0, 1400), reads(0)}},
+      {"let go after activation, before the game read",
+       {down(0, 1000), active(1200), up(0, 1210), reads(1), reads(0)}},
+      {"the window went inactive again first",
+       {down(0, 1000), up(0, 1050), inactive(), active(1200), reads(0)}},
+      {"across the wrap of SDL's millisecond count",
+       {down(0, 0xFFFFFFA0u), up(0, 0xFFFFFFF0u), active(100), reads(1), reads(0)}},
+      {"long ago, across the wrap",
+       {down(0, 0xFFFFFF00u), up(0, 0xFFFFFF40u), active(100), reads(0)}},
+      {"a press while active is an ordinary press",
+       {active(900), down(0, 1000), reads(1), up(0, 1050), reads(0)}},
+  };
+  for (const Case& c : cases) play(c);
+}
+
+// Presses made while the window is active never wait for the game: one pressed and let go
+// between two readings is not seen, as before.
+TEST(FocusClick, OnlyActivationHoldsAPress) {
+  play({"press and release while active", {active(900), down(0, 1000), up(0, 1040), reads(0)}});
+  play({"activation without a press", {active(900), reads(0), down(1, 1000), reads(2)}});
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// The keys as the keyboard pressed them (key_stream.h): scripted X key events with SDL's
+// translations, as SDL 2.26 delivers them on X11, including its guesses and wrong repeat flags.
+#include "key_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+
+namespace {
+
+using Kind = KeyStream::Key::Kind;
+
+// X keycodes of the evdev keymap.
+constexpr unsigned kAltKey = 64, kReturnKey = 36, kAKey = 38, kShiftKey = 50, kRightAltKey = 108;
+
+std::array<std::uint8_t, 32> keymap(std::initializer_list<unsigned> down) {
+  std::array<std::uint8_t, 32> vector{};
+  for (const unsigned keycode : down) vector[keycode >> 3] |= 1 << (keycode & 7);
+  return vector;
+}
+
+// An X press and SDL's event for it, with the repeat flag and modifiers SDL gave.
+KeyStream::Key press(KeyStream& keys, unsigned keycode, SDL_Scancode key, bool sdlRepeat = false,
+                     std::uint16_t sdlModifiers = 0) {
+  keys.systemPress(keycode);
+  return keys.sdlKey(key, true, sdlRepeat, sdlModifiers);
+}
+
+TEST(KeyStream, ABurstOfAltEnterReadsAsAltEnterEveryTime) {
+  // As logged under openbox: SDL took each release and the next press for an auto-repeat, and
+  // after the pointer entered the full-screen window it released Alt from XQueryKeymap while
+  // the queued Return presses were made with Alt down.
+  KeyStream keys;
+  int altEnters = 0;
+  for (int i = 0; i < 50; ++i) {
+    const bool sdlRepeats = i > 0;
+    press(keys, kAltKey, SDL_SCANCODE_LALT, sdlRepeats, KMOD_LALT);
+    if (i % 7 == 3) {
+      keys.systemOther();  // EnterNotify
+      keys.systemKeymap(keymap({kAltKey}));
+      EXPECT_EQ(keys.sdlKey(SDL_SCANCODE_LALT, false, false, 0).kind, Kind::kNone);
+    }
+    const KeyStream::Key enter =
+        press(keys, kReturnKey, SDL_SCANCODE_RETURN, sdlRepeats && i % 7 != 3,
+              i % 7 == 3 ? KMOD_NONE : KMOD_LALT);
+    ASSERT_EQ(enter.kind, Kind::kPress) << i;
+    EXPECT_FALSE(enter.repeat) << i;
+    EXPECT_EQ(enter.modifiers, KMOD_LALT) << i;
+    altEnters += !enter.repeat && (enter.modifiers & KMOD_ALT) != 0;
+    EXPECT_EQ(keys.systemRelease(kAltKey).key, SDL_SCANCODE_LALT);
+    EXPECT_EQ(keys.systemRelease(kReturnKey).key, SDL_SCANCODE_RETURN);
+  }
+  EXPECT_EQ(altEnters, 50);
+  EXPECT_EQ(keys.modifiersHeld(), 0);
+}
+
+TEST(KeyStream, TheKeyStateSentWithAnEnterOrTheFocusReleasesKeysLetGoUnheard) {
+  KeyStream keys;
+  press(keys, kAltKey, SDL_SCANCODE_LALT);
+  press(keys, kShiftKey, SDL_SCANCODE_LSHIFT);
+  EXPECT_EQ(keys.modifiersHeld(), KMOD_LALT | KMOD_LSHIFT);
+  // Alt let go while the window manager held the keyboard.
+  const auto released = keys.systemKeymap(keymap({kShiftKey}));
+  ASSERT_EQ(released.size(), 1u);
+  EXPECT_EQ(released[0].kind, Kind::kRelease);
+  EXPECT_EQ(released[0].key, SDL_SCANCODE_LALT);
+  EXPECT_EQ(press(keys, kReturnKey, SDL_SCANCODE_RETURN, false, KMOD_LALT).modifiers, KMOD_LSHIFT);
+  EXPECT_EQ(keys.systemRelease(kAltKey).kind, Kind::kNone) << "released once only";
+}
+
+TEST(KeyStream, KeysHeldFromElsewhereAreNotPressesUntilPressedAgain) {
+  KeyStream keys;
+  // The focus arrives with A and Alt held; SDL re-sends Alt as pressed.
+  keys.systemKeymap(keymap({kAKey, kAltKey}));
+  EXPECT_EQ(keys.sdlKey(SDL_SCANCODE_LALT, true, false, KMOD_LALT).kind, Kind::kNone);
+  EXPECT_EQ(keys.modifiersHeld(), 0);
+  // A's auto-repeat reaches the window: SDL calls it a first press.
+  const KeyStream::Key repeat = press(keys, kAKey, SDL_SCANCODE_A, false, KMOD_LALT);
+  EXPECT_EQ(repeat.kind, Kind::kPress);
+  EXPECT_TRUE(repeat.repeat);
+  EXPECT_EQ(repeat.modifiers, 0) << "Alt held from elsewhere modifies nothing";
+  EXPECT_EQ(keys.systemRelease(kAKey).key, SDL_SCANCODE_A);
+  EXPECT_FALSE(press(keys, kAKey, SDL_SCANCODE_A).repeat);
+  keys.systemRelease(kAltKey);
+  EXPECT_EQ(press(keys, kAltKey, SDL_SCANCODE_LALT).modifiers, KMOD_LALT);
+}
+
+TEST(KeyStream, RepeatsArePressesWithoutARelease) {
+  KeyStream keys;
+  EXPECT_FALSE(press(keys, kAKey, SDL_SCANCODE_A).repeat);
+  EXPECT_TRUE(press(keys, kAKey, SDL_SCANCODE_A, true).repeat);
+  EXPECT_TRUE(press(keys, kAKey, SDL_SCANCODE_A, false).repeat);
+  keys.systemRelease(kAKey);
+  // SDL saw no release: the X events did.
+  EXPECT_FALSE(press(keys, kAKey, SDL_SCANCODE_A, true).repeat);
+}
+
+TEST(KeyStream, SdlKeyEventsWithoutAnXKeyEventAreIgnored) {
+  KeyStream keys;
+  press(keys, kRightAltKey, SDL_SCANCODE_RALT);
+  keys.systemRelease(kRightAltKey);
+  // After a focus change SDL sends presses and releases of its own, and after a release it
+  // sends its own release too; none is a key.
+  keys.systemOther();
+  EXPECT_EQ(keys.sdlKey(SDL_SCANCODE_LCTRL, true, false, KMOD_LCTRL).kind, Kind::kNone);
+  EXPECT_EQ(keys.sdlKey(SDL_SCANCODE_RALT, false, false, 0).kind, Kind::kNone);
+  keys.systemPress(kAKey);
+  keys.systemOther();
+  EXPECT_EQ(keys.sdlKey(SDL_SCANCODE_A, true, false, 0).kind, Kind::kNone)
+      << "only the SDL event right after an X press translates it";
+  EXPECT_EQ(keys.modifiersHeld(), 0);
+}
+
+TEST(KeyStream, LocksComeFromSdlAndEverythingElseFromTheKeys) {
+  KeyStream keys;
+  const KeyStream::Key key =
+      press(keys, kAKey, SDL_SCANCODE_A, false, KMOD_NUM | KMOD_CAPS | KMOD_LALT | KMOD_RCTRL);
+  EXPECT_EQ(key.modifiers, KMOD_NUM | KMOD_CAPS);
+}
+
+TEST(KeyStream, WithoutXEventsSdlsEventsAreTakenAsTheyCome) {
+  KeyStream keys;
+  const KeyStream::Key down = keys.sdlKey(SDL_SCANCODE_RETURN, true, true, KMOD_RALT);
+  EXPECT_EQ(down.kind, Kind::kPress);
+  EXPECT_TRUE(down.repeat);
+  EXPECT_EQ(down.modifiers, KMOD_RALT);
+  const KeyStream::Key up = keys.sdlKey(SDL_SCANCODE_RETURN, false, false, 0);
+  EXPECT_EQ(up.kind, Kind::kRelease);
+  EXPECT_EQ(up.key, SDL_SCANCODE_RETURN);
+}
+
+}  // namespace
