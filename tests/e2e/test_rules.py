@@ -42,7 +42,13 @@ class RulesTest(case.GameTestCase):
         return game
 
     def wait_for_level_2(self, game):
-        shot, (_, target) = game.wait_for(mega_chow, "the HUD of level 2")
+        # For one frame the old level's last picture may show again (it is on the page the
+        # loop shows first), so the HUD to wait for is the one with level 2's target.
+        def level_2(s):
+            line = mega_chow(s)
+            return line if line and line[1] != 75 else None
+
+        shot, (_, target) = game.wait_for(level_2, "the HUD of level 2")
         self.assertEqual(target, 175, "the target of level 2 at difficulty 1")
         return shot
 
