@@ -2,6 +2,7 @@
 // the field, and stuns it.
 #include <cmath>
 
+#include "field.h"
 #include "game_state.h"
 #include "geometry.h"
 #include "input.h"
@@ -9,8 +10,6 @@
 #include "rules.h"
 
 namespace {
-
-constexpr std::int32_t kThrow = 110;
 
 std::int32_t wrapInto(std::int32_t v, std::int32_t size) {
   if (v < 0) return wrapAdd(v, size);
@@ -32,10 +31,10 @@ void petaBlast() {
 
   for (std::int32_t i = 0; i < game.enemyCount && i < kEnemySlots; ++i) {
     Enemy& e = game.enemies[static_cast<std::size_t>(i)];
-    if (!touches(e.x, e.y, 6, px, py, 120)) continue;
+    if (!touches(e.x, e.y, kEnemyRadius, px, py, kBlastRadius)) continue;
     const std::int32_t h = bearing(px, py, e.x, e.y);
-    e.x = wrapInto(roundEvenToInt32(e.x + kThrow * headingCos(h)), 640);
-    e.y = wrapInto(roundEvenToInt32(e.y + kThrow * headingSin(h)), 480);
+    e.x = wrapInto(roundEvenToInt32(e.x + kBlastThrow * headingCos(h)), kFieldWidth);
+    e.y = wrapInto(roundEvenToInt32(e.y + kBlastThrow * headingSin(h)), kFieldHeight);
     long double stun = 23.0L / game.difficulty;
     if (stun < 0.5L) stun = 0.5L;
     e.stepTime = static_cast<double>(readClock() + stun);

@@ -1,5 +1,6 @@
 // updateContacts: the player's pointer against the chows and the enemies, once a frame. Here
 // the game is won and lost.
+#include "field.h"
 #include "game_state.h"
 #include "geometry.h"
 #include "input.h"
@@ -7,10 +8,6 @@
 #include "rules.h"
 
 namespace {
-
-constexpr std::int32_t kPlayerRadius = 10;
-constexpr std::int32_t kChowRadius = 5;
-constexpr std::int32_t kEnemyRadius = 6;
 
 void eatChow() {
   const long double t = static_cast<long double>(readClock()) - game.lastChowTime;

@@ -5,9 +5,11 @@
 #include <limits>
 #include <string>
 
+#include "field.h"
 #include "game_state.h"
 #include "hud.h"
 #include "input.h"
+#include "key_codes.h"
 #include "rules.h"
 #include "screen.h"
 
@@ -50,12 +52,12 @@ bool playFrame() {
   game.workPage = 1 - game.workPage;
   setPages(game.workPage, 1 - game.workPage);
   countFrame();
-  return keyDown(1) != 0;
+  return keyDown(key::kEscape.scanCode) != 0;
 }
 
 void runGame() {
   startPlatform();
-  openScreen(640, 480, kDepth, 2, 0, 0);
+  openScreen(kFieldWidth, kFieldHeight, kDepth, 2, 0, 0);
   seedRandom(readClock());
   // The typed text lives here for the whole run.
   static std::string typed;

@@ -3,6 +3,7 @@
 
 #include "game_state.h"
 #include "input.h"
+#include "key_codes.h"
 #include "numeric.h"
 #include "rules.h"
 #include "screen.h"
@@ -54,7 +55,7 @@ void levelScreen(std::int32_t levelNumber) {
     if (anyKeyDown()) break;
     if (buttonMask() > 0) break;
     key = readKey();
-    if (key == "\xFF\x58") break;
+    if (key == std::string{'\xFF', static_cast<char>(key::kShiftF5)}) break;
   }
   waitForRelease();
 

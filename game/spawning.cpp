@@ -1,4 +1,5 @@
 // Placing a level's enemies (never within 80 pixels of the pointer) and its chows.
+#include "field.h"
 #include "game_state.h"
 #include "geometry.h"
 #include "input.h"
@@ -8,10 +9,10 @@
 namespace {
 
 std::int32_t randomX() {
-  return randomFloor(640);
+  return randomFloor(kFieldWidth);
 }
 std::int32_t randomY() {
-  return randomFloor(480);
+  return randomFloor(kFieldHeight);
 }
 
 }  // namespace

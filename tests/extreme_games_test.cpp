@@ -13,8 +13,9 @@
 
 #include "fake_window.h"
 #include "game_state.h"
-#include "window_state.h"
+#include "key_codes.h"
 #include "screen.h"
+#include "window_state.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ struct Player {
 
     fakeAdvance(random(64) / 2048.0);  // frames of uneven length, up to 31 ms on top of the polls
     if (frames >= game_.frames) {
-      fakeKey(1, true);
+      fakeKey(key::kEscape.scanCode, true);
       return;
     }
     keepAlive();
@@ -206,9 +207,9 @@ struct Player {
     if (focused && random(5) == 0) {  // typed keys wait in the buffer for the next level screen
       const int kind = random(10);
       if (kind == 0) {
-        fakeType(kExtended | 0x58);  // Shift+F5
+        fakeType(kExtended | key::kShiftF5);
       } else if (kind == 1) {
-        fakeType(kExtended | 0x6B);  // the close control
+        fakeType(kExtended | key::kCloseRequest);
       } else if (kind < 5) {
         fakeType(kExtended | random(256));
       } else {
@@ -268,7 +269,7 @@ struct Player {
       }
     } else if (phase == 300) {
       releaseAll();
-      if (random(3) == 0) fakeType(kExtended | 0x58);
+      if (random(3) == 0) fakeType(kExtended | key::kShiftF5);
     }
   }
 };

@@ -14,6 +14,7 @@
 
 #include "fake_window.h"
 #include "input.h"
+#include "key_codes.h"
 #include "numeric.h"
 #include "screen.h"
 #include "window_state.h"
@@ -48,7 +49,7 @@ class InputTest : public ::testing::Test {
 
 TEST_F(InputTest, KeyDownReadsOneWhileHeldAndZeroOutsideTheTable) {
   EXPECT_EQ(keyDown(1), 0);
-  fakeKey(1, true);
+  fakeKey(key::kEscape.scanCode, true);
   fakeKey(127, true);
   fakeKey(0, true);
   EXPECT_EQ(keyDown(1), 1);  // 1, not -1
@@ -59,7 +60,7 @@ TEST_F(InputTest, KeyDownReadsOneWhileHeldAndZeroOutsideTheTable) {
                                   std::numeric_limits<std::int32_t>::max()}) {
     EXPECT_EQ(keyDown(code), 0) << "scan code " << code;
   }
-  fakeKey(1, false);
+  fakeKey(key::kEscape.scanCode, false);
   EXPECT_EQ(keyDown(1), 0);
   EXPECT_EQ(keyDown(127), 1);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "key_codes.h"
 #include "rules.h"
 #include "rules_fixture.h"
 
@@ -250,8 +251,8 @@ TEST_F(LevelScreenTest, ShiftF5InTheKeyBufferEndsTheWait) {
 
 TEST_F(LevelScreenTest, OtherCodesInTheKeyBufferDoNotEndTheWait) {
   const std::vector<std::vector<int>> buffers = {
-      {'X'},                                 // the character 0x58 alone
-      {kExtended | 0x6B, kExtended | 0x48},  // the close request, Up
+      {'X'},  // the character 0x58 alone
+      {kExtended | key::kCloseRequest, kExtended | key::kUp},
       {kShiftF5, 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a'},
   };
   for (const auto& codes : buffers) {

@@ -12,16 +12,18 @@
 #include "fake_window.h"
 #include "font.h"
 #include "input.h"
-#include "window_state.h"
+#include "key_codes.h"
 #include "screen.h"
 #include "screen_reading.h"
+#include "window_state.h"
 
 namespace {
 
 constexpr int kBackspace = 8, kTab = 9, kLineFeed = 10, kEnter = 13, kEscape = 27;
-constexpr int kLeft = kExtended | 0x4B, kRight = kExtended | 0x4D, kHome = kExtended | 0x47,
-              kEnd = kExtended | 0x4F, kUp = kExtended | 0x48, kDown = kExtended | 0x50,
-              kDelete = kExtended | 0x53;
+constexpr int kLeft = kExtended | key::kLeft, kRight = kExtended | key::kRight,
+              kHome = kExtended | key::kHome, kEnd = kExtended | key::kEnd,
+              kUp = kExtended | key::kUp, kDown = kExtended | key::kDown,
+              kDelete = kExtended | key::kDelete;
 
 // `length` cells from (row, column) on page 0, running on across rows.
 std::string textAt(int row, int column, int length) {
@@ -115,8 +117,8 @@ TEST_F(LineEditorTest, EditingKeysChangeTheFieldAndTheScreen) {
       {"down to end", keys({d85, kHome, kRight, kRight, kRight, kRight, kRight, kDown, "z"}),
        d85 + "z", d85 + "z"},
       {"unknown codes",
-       keys({"a", 1, 7, 31, kExtended | 0x3B, kExtended | 0x6B, kExtended | 0x58, kExtended | 0x01,
-             "b"}),
+       keys({"a", 1, 7, 31, kExtended | 0x3B, kExtended | key::kCloseRequest,
+             kExtended | key::kShiftF5, kExtended | 0x01, "b"}),
        "ab", "ab"},
       {"high characters", keys({0x82, 0xDB, "x"}), "\x82\xDBx", "\x82\xDBx"},
       {"comma", keys({"2,5"}), "2", "2,5"},

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "fake_window.h"
-#include "window_state.h"
 #include "screen.h"
+#include "window_state.h"
 
 namespace {
 

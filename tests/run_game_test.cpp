@@ -13,6 +13,7 @@
 #include "font.h"
 #include "game_state.h"
 #include "input.h"
+#include "key_codes.h"
 #include "rules.h"
 #include "screen.h"
 #include "screen_reading.h"
@@ -296,7 +297,7 @@ TEST_F(RunGameTest, EscapeIsTestedOnlyAtTheEndOfAFrame) {
   run.inFrame = [](int frame, int poll) {
     if (frame == 2 && poll == 1) {
       fakeKey(kEscape, true);
-      fakeType(27);
+      fakeType(key::kEscape.character);
     }
     if (frame == 2 && poll == 2) fakeKey(kEscape, false);
   };

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fake_window.h"
-#include "window_state.h"
 #include "screen.h"
+#include "window_state.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "fake_window.h"
 #include "font.h"
-#include "window_state.h"
 #include "screen.h"
 #include "screen_reading.h"
+#include "window_state.h"
 
 namespace {
 

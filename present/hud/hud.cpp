@@ -2,6 +2,7 @@
 // and the HUD. Reads GameState and changes nothing in it.
 #include <cmath>
 
+#include "field.h"
 #include "game_state.h"
 #include "hud.h"
 #include "input.h"
@@ -13,10 +14,26 @@ namespace {
 struct Colours {
   std::int32_t chow, enemy, stunned, player, ready, charging, text, charged, warning;
 };
-constexpr Colours kColours = kPaletteEdition
-                                 ? Colours{1, 40, 4, 48, 40, 32, 7, 44, 40}
-                                 : Colours{0x0000C0, 0xFF2001, 0x801001, 0x00FF00, 0xFF0000,
-                                           0x0000FF, 0xE0E0E0, 0xFFFF00, 0xFF0000};
+// Palette indices in the palette edition, 0xRRGGBB in the true-colour one.
+constexpr Colours kPaletteColours{.chow = 1,
+                                  .enemy = 40,
+                                  .stunned = 4,
+                                  .player = 48,
+                                  .ready = 40,
+                                  .charging = 32,
+                                  .text = 7,
+                                  .charged = 44,
+                                  .warning = 40};
+constexpr Colours kTrueColours{.chow = 0x0000C0,
+                               .enemy = 0xFF2001,
+                               .stunned = 0x801001,
+                               .player = 0x00FF00,
+                               .ready = 0xFF0000,
+                               .charging = 0x0000FF,
+                               .text = 0xE0E0E0,
+                               .charged = 0xFFFF00,
+                               .warning = 0xFF0000};
+constexpr Colours kColours = kPaletteEdition ? kPaletteColours : kTrueColours;
 
 std::int32_t ringColour(std::int32_t r) {
   if constexpr (kPaletteEdition) {
@@ -41,7 +58,7 @@ void drawRings() {
   const std::int32_t limit = roundEvenToInt32(elapsed / (22.0L / game.difficulty) * 1200.0L);
   NestedDisc rings[13];
   std::size_t count = 0;
-  for (std::int32_t r = 120; r >= limit && r >= 0; r -= 10) {
+  for (std::int32_t r = kBlastRadius; r >= limit && r >= 0; r -= 10) {
     rings[count++] = {static_cast<float>(r), ringColour(r)};
   }
   fillNestedDiscs(static_cast<float>(game.blastX), static_cast<float>(game.blastY),
@@ -86,22 +103,22 @@ void printMegaChowLine() {
 void drawFrame() {
   for (std::int32_t i = 0; i < game.chowCount && i < kChowSlots; ++i) {
     const Chow& c = game.chows[static_cast<std::size_t>(i)];
-    fillCircle(static_cast<float>(c.x), static_cast<float>(c.y), 5, kColours.chow);
+    fillCircle(static_cast<float>(c.x), static_cast<float>(c.y), kChowRadius, kColours.chow);
   }
   for (std::int32_t i = 0; i < game.enemyCount && i < kEnemySlots; ++i) {
     const Enemy& e = game.enemies[static_cast<std::size_t>(i)];
     const double now = readClock();
     if (e.stepTime < now) {
-      fillCircle(static_cast<float>(e.x), static_cast<float>(e.y), 6, kColours.enemy);
+      fillCircle(static_cast<float>(e.x), static_cast<float>(e.y), kEnemyRadius, kColours.enemy);
     } else if (isOdd(readClock() * 10.0L)) {
-      fillCircle(static_cast<float>(e.x), static_cast<float>(e.y), 6, kColours.stunned);
+      fillCircle(static_cast<float>(e.x), static_cast<float>(e.y), kEnemyRadius, kColours.stunned);
     }
   }
   drawRings();
 
   std::int32_t px, py, wheel = 0, buttons;
   readPointer(px, py, wheel, buttons);
-  fillCircle(static_cast<float>(px), static_cast<float>(py), 10, kColours.player);
+  fillCircle(static_cast<float>(px), static_cast<float>(py), kPlayerRadius, kColours.player);
 
   moveCursor(1, 52);
   printText("Peta-blast", true);

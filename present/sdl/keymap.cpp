@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "key_codes.h"
+
 namespace {
 
 using Kind = PressCode::Kind;
@@ -183,8 +185,8 @@ constexpr Row kRows[] = {
     {SDL_SCANCODE_F1, {ext(0x3B), ext(0x54), ext(0x5E), ext(0x68)}},
     {SDL_SCANCODE_F2, {ext(0x3C), ext(0x55), ext(0x5F), ext(0x69)}},
     {SDL_SCANCODE_F3, {ext(0x3D), ext(0x56), ext(0x60), ext(0x6A)}},
-    {SDL_SCANCODE_F4, {ext(0x3E), ext(0x57), ext(0x61), ext(0x6B)}},
-    {SDL_SCANCODE_F5, {ext(0x3F), ext(0x58), ext(0x62), ext(0x6C)}},
+    {SDL_SCANCODE_F4, {ext(0x3E), ext(0x57), ext(0x61), ext(key::kCloseRequest)}},
+    {SDL_SCANCODE_F5, {ext(0x3F), ext(key::kShiftF5), ext(0x62), ext(0x6C)}},
     {SDL_SCANCODE_F6, {ext(0x40), ext(0x59), ext(0x63), ext(0x6D)}},
     {SDL_SCANCODE_F7, {ext(0x41), ext(0x5A), ext(0x64), ext(0x6E)}},
     {SDL_SCANCODE_F8, {ext(0x42), ext(0x5B), ext(0x65), ext(0x6F)}},

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "field.h"
+
 namespace scaling {
 
-inline constexpr int kAreaWidth = 640;
-inline constexpr int kAreaHeight = 480;
+inline constexpr int kAreaWidth = kFieldWidth;
+inline constexpr int kAreaHeight = kFieldHeight;
 
 // Where the drawing area lies in the output, in output pixels.
 struct Rect {

@@ -17,6 +17,7 @@
 
 #include "clock.h"
 #include "edition.h"
+#include "key_codes.h"
 #include "pacing.h"
 #include "scaling.h"
 #include "sdl_audio.h"
@@ -38,7 +39,6 @@ constexpr auto kRequestWait = milliseconds(10);
 constexpr auto kRestLimit = milliseconds(500);
 // The longest wait for a frame that saw the latest input.
 constexpr auto kFrameWaitLimit = milliseconds(8);
-constexpr int kCloseRequestCode = 0x6B;
 
 struct Window {
   SDL_Window* window = nullptr;
@@ -130,7 +130,7 @@ void onWindowEvent(const SDL_WindowEvent& event, Batch& batch) {
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
       ++batch.windowCloses;
-      platformQueueKey(kExtended | kCloseRequestCode);  // in its place among the typed keys
+      platformQueueKey(kExtended | key::kCloseRequest);  // in its place among the typed keys
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       inputFocus(true, event.timestamp);
@@ -213,7 +213,7 @@ void endBatch(const Batch& batch) {
   inputEndOfBatch();
   // A quit without its window event (SIGINT aside, which ends the program) is a close too.
   for (int i = batch.quits - batch.windowCloses; i > 0; --i) {
-    platformQueueKey(kExtended | kCloseRequestCode);
+    platformQueueKey(kExtended | key::kCloseRequest);
   }
   // Toggles asked for while one was being carried out are merged; the count decides the state.
   if (batch.fullScreenToggles % 2 != 0) toggleFullScreen();

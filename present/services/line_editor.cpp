@@ -2,14 +2,17 @@
 #include <string>
 
 #include "input.h"
+#include "key_codes.h"
 #include "screen.h"
 #include "window.h"
 #include "window_state.h"
 
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kCells = 80 * 60;
+constexpr int kColumns = kTextColumns;
+constexpr int kCells = kTextColumns * kTextRows;
+// Up and Down move the position by one text row.
+constexpr std::size_t kRowLength = kTextColumns;
 
 // The line as typed, and the screen cell of its first character (cells counted from 0 at the
 // top left). The cell goes negative once the start of a long line has scrolled off the top.
@@ -90,38 +93,38 @@ bool edit(Editor& e, int code) {
   if (!(code & kExtended)) {
     if (code >= 32) {
       e.insert(1, static_cast<char>(code));
-    } else if (code == 8) {
+    } else if (code == key::kBackspace.character) {
       if (e.position > 0) e.remove(e.position - 1, 1);
-    } else if (code == 9) {
+    } else if (code == key::kTab.character) {
       e.insert(8 - e.position % 8, ' ');
-    } else if (code == 27) {
+    } else if (code == key::kEscape.character) {
       e.position = 0;
       e.remove(0, length);
-    } else if (code == 13 || code == 10) {
+    } else if (code == key::kEnter.character || code == key::kLineFeed) {
       return false;
     }
     return true;
   }
   switch (code & 0xFF) {
-    case 0x4B:
+    case key::kLeft:
       if (e.position > 0) --e.position;
       break;
-    case 0x4D:
+    case key::kRight:
       if (e.position < length) ++e.position;
       break;
-    case 0x47:
+    case key::kHome:
       e.position = 0;
       break;
-    case 0x4F:
+    case key::kEnd:
       e.position = length;
       break;
-    case 0x48:
-      if (e.position >= 80) e.position -= 80;
+    case key::kUp:
+      if (e.position >= kRowLength) e.position -= kRowLength;
       break;
-    case 0x50:
-      if (e.position + 80 <= length) e.position += 80;
+    case key::kDown:
+      if (e.position + kRowLength <= length) e.position += kRowLength;
       break;
-    case 0x53:
+    case key::kDelete:
       if (e.position == length) {
         windowBeep(1000, 250);
       } else {

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 60;
+constexpr int kColumns = kTextColumns;
+constexpr int kRows = kTextRows;
 
 int workPage = 0;
 int shownPage = 0;

@@ -9,6 +9,10 @@
 
 #include "edition.h"
 
+// The text grid: cells of 8 x 8 pixels covering the page.
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 60;
+
 // Called once, before any other output; the game ignores the outcome.
 bool openScreen(int width, int height, int depth, int pages, int flags, int refreshRate);
 void setPages(int workPage, int visiblePage);
