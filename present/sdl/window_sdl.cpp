@@ -309,7 +309,11 @@ void waitForFrameAfter(std::uint64_t input) {
       }
       return;
     }
-    if (Clock::now() >= limit) return;
+    if (Clock::now() >= limit) {
+      // Frames longer than we thought: wait longer next time, up to the limit.
+      sdl.frameTime = std::min<Clock::duration>(kFrameWaitLimit, 2 * sdl.frameTime);
+      return;
+    }
     std::this_thread::yield();
   }
 }
