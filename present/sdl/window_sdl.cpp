@@ -71,12 +71,18 @@ struct Batch {
   int fullScreenToggles = 0;
 };
 
-void measure() {
-  SDL_GetWindowSize(sdl.window, &sdl.windowWidth, &sdl.windowHeight);
-  presenterMeasure(sdl.presenter);
+// Full screen, and hidden or minimised, as the window's flags tell them now; returns the flags.
+Uint32 readFlags() {
   const Uint32 flags = SDL_GetWindowFlags(sdl.window);
   sdl.fullScreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
   sdl.hidden = (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+  return flags;
+}
+
+void measure() {
+  SDL_GetWindowSize(sdl.window, &sdl.windowWidth, &sdl.windowHeight);
+  presenterMeasure(sdl.presenter);
+  readFlags();
   sdl.refreshPeriod = {};
   SDL_DisplayMode mode;
   const int display = SDL_GetWindowDisplayIndex(sdl.window);
@@ -148,14 +154,9 @@ void onWindowEvent(const SDL_WindowEvent& event, Batch& batch) {
       rereadPointer();
       sdl.stale = true;
       break;
-    case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_HIDDEN:
-      sdl.hidden = true;
-      break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
-      sdl.hidden = false;
-      sdl.stale = true;
+      sdl.stale = true;  // hidden or not, the batch's end reads from the flags
       break;
     default:
       break;
@@ -217,9 +218,7 @@ void endBatch(const Batch& batch) {
   }
   // Toggles asked for while one was being carried out are merged; the count decides the state.
   if (batch.fullScreenToggles % 2 != 0) toggleFullScreen();
-  const Uint32 flags = SDL_GetWindowFlags(sdl.window);
-  inputFocus((flags & SDL_WINDOW_INPUT_FOCUS) != 0);
-  sdl.hidden = (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+  inputFocus((readFlags() & SDL_WINDOW_INPUT_FOCUS) != 0);
   refreshPointer();
 }
 
@@ -293,17 +292,14 @@ void waitForFrameAfter(std::uint64_t input) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point limit =
       start + std::min<Clock::duration>(kFrameWaitLimit, 2 * sdl.frameTime + microseconds(50));
-  std::uint64_t firstChanges = 0;
-  bool first = true;
+  const auto look = [] {
+    std::lock_guard lock(pageLock());
+    return pageStamp();
+  };
+  const std::uint64_t firstChanges = look().changes;
   for (;;) {
-    PageStamp stamp;
-    {
-      std::lock_guard lock(pageLock());
-      stamp = pageStamp();
-    }
-    if (first) firstChanges = stamp.changes;
-    first = false;
-    if (!stamp.flipping || stamp.frameInput >= input) {
+    const PageStamp stamp = look();
+    if (!stamp.flipping || stamp.frameInput[stamp.visible & 1] >= input) {
       if (stamp.changes > firstChanges + 1) {
         sdl.frameTime = (Clock::now() - start) / static_cast<long>(stamp.changes - firstChanges);
       }
@@ -376,12 +372,16 @@ bool sdlWindowOpen(const char* title) {
   return true;
 }
 
+namespace {
+
 bool requestWaiting() {
   Requests& asked = gameRequests();
   if (asked.end.load() || asked.warp.load() != 0 || asked.visibility.load() >= 0) return true;
   std::lock_guard lock(asked.beepLock);
   return !asked.beeps.empty();
 }
+
+}  // namespace
 
 void sdlWindowRun() {
   Requests& asked = gameRequests();
@@ -468,8 +468,12 @@ void windowSetPointer(std::int32_t x, std::int32_t y, std::int32_t visibility) {
 }
 
 void windowPageChanged() {
+  std::atomic<int>& rest = gameRequests().windowRest;
+  // A plain load first: in the frame loop the window is never at rest, and a flip must not pay
+  // for a locked exchange.
+  if (rest.load(std::memory_order_relaxed) != Requests::kResting) return;
   int resting = Requests::kResting;
-  if (gameRequests().windowRest.compare_exchange_strong(resting, Requests::kAwake)) wake();
+  if (rest.compare_exchange_strong(resting, Requests::kAwake)) wake();
 }
 
 void windowBeep(int hertz, int milliseconds) {

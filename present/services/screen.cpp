@@ -236,13 +236,16 @@ void setPages(int newWorkPage, int newVisiblePage) {
   if (newWorkPage < 0 || newWorkPage > 1 || newVisiblePage < 0 || newVisiblePage > 1) return;
   std::lock_guard lock(pageLock());
   PageStamp& stamp = pageStamp();
-  if (newVisiblePage != shownPage) ++stamp.changes;
+  const int shownBefore = shownPage;
   workPage = newWorkPage;
   shownPage = newVisiblePage;
   stamp.visible = shownPage;
   stamp.flipping = workPage != shownPage;
   markFrameStart(workPage);
-  windowPageChanged();
+  if (stamp.visible != shownBefore) {
+    ++stamp.changes;
+    windowPageChanged();
+  }
 }
 
 void clearWorkPage() {

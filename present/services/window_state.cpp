@@ -32,7 +32,6 @@ alignas(64) Pixel pages[2][kPagePixels];
 std::array<std::uint32_t, 256> palette;
 std::mutex pagesLock;
 PageStamp stamp;
-std::uint64_t frameInputs[2] = {0, 0};
 
 Requests shared;
 
@@ -56,8 +55,6 @@ std::uint64_t bitOf(int bit, std::uint64_t shift) {
   return std::uint64_t{1} << (shift + static_cast<unsigned>(bit));
 }
 
-}  // namespace
-
 PointerReading decodePointer(std::uint64_t word) {
   PointerReading r;
   r.active = (word & kActiveBit) != 0;
@@ -69,6 +66,8 @@ PointerReading decodePointer(std::uint64_t word) {
   r.wheel = static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 32));
   return r;
 }
+
+}  // namespace
 
 PointerReading pointerNow() {
   return decodePointer(pointer.load(std::memory_order_relaxed));
@@ -201,8 +200,7 @@ int visiblePage() {
 }
 
 void markFrameStart(int page) {
-  frameInputs[page & 1] = inputCount();
-  stamp.frameInput = frameInputs[stamp.visible & 1];
+  stamp.frameInput[page & 1] = inputCount();
 }
 
 Requests& gameRequests() {

@@ -66,7 +66,6 @@ struct PointerReading {
   int held;  // presses kept until read
   std::int32_t wheel;
 };
-PointerReading decodePointer(std::uint64_t word);
 PointerReading pointerNow();
 // A reading off the drawing area of the active window forgets the buttons, so one released
 // outside does not stay pressed.
@@ -102,9 +101,9 @@ std::mutex& pageLock();
 // What the presenter needs to know of the visible page; read and written under pageLock.
 struct PageStamp {
   int visible = 0;
-  bool flipping = false;         // the frame loop draws on the other page
-  std::uint64_t changes = 0;     // counts flips and drawing on the visible page
-  std::uint64_t frameInput = 0;  // inputCount() when the visible page's frame began
+  bool flipping = false;             // the frame loop draws on the other page
+  std::uint64_t changes = 0;         // counts flips and drawing on the visible page
+  std::uint64_t frameInput[2] = {};  // inputCount() when each page's frame began
 };
 PageStamp& pageStamp();  // under pageLock
 // The game thread's view: the page the window shows.

@@ -1,7 +1,6 @@
 """Xvfb with openbox, and a running grazer8 / grazer32: window, real input, grabs, waits,
 standard error, exit and the way into play. Used by case.py, the tests and the tools."""
 
-import contextlib
 import ctypes
 import math
 import os
@@ -33,6 +32,26 @@ def vm_rss_kib(pid):
     except OSError:
         pass
     return None
+
+
+def thread_times(pid):
+    """{thread id: (name, seconds on a CPU)} of a process's threads; {} once it has ended."""
+    out = {}
+    base = f"/proc/{pid}/task"
+    try:
+        tids = os.listdir(base)
+    except OSError:
+        return out
+    for tid in tids:
+        try:
+            with open(f"{base}/{tid}/comm") as f:
+                name = f.read().strip()
+            with open(f"{base}/{tid}/schedstat") as f:
+                cpu = int(f.read().split()[0]) / 1e9
+        except OSError:  # a thread that ended meanwhile
+            continue
+        out[int(tid)] = (name, cpu)
+    return out
 
 
 def artifact_dir():
@@ -419,24 +438,14 @@ class Game:
     def window_thread_cpu(self, seconds):
         """The share of a core (percent) the program's main thread, the window's, uses over
         `seconds`."""
-        path = f"/proc/{self.proc.pid}/task/{self.proc.pid}/schedstat"
-
-        def cpu():
-            with open(path) as f:
-                return int(f.read().split()[0]) / 1e9
-
-        before, start = cpu(), time.monotonic()
+        pid = self.proc.pid
+        before, start = thread_times(pid)[pid][1], time.monotonic()
         time.sleep(seconds)
-        return 100 * (cpu() - before) / (time.monotonic() - start)
+        return 100 * (thread_times(pid)[pid][1] - before) / (time.monotonic() - start)
 
     def thread_names(self):
         """The names of the program's threads."""
-        names = []
-        base = f"/proc/{self.proc.pid}/task"
-        for tid in os.listdir(base):
-            with contextlib.suppress(OSError), open(f"{base}/{tid}/comm") as f:
-                names.append(f.read().strip())
-        return names
+        return [name for name, _ in thread_times(self.proc.pid).values()]
 
     def wait_exit(self, timeout=5.0):
         """Waits for the program to end by itself; returns its exit status."""
