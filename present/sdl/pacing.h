@@ -19,21 +19,42 @@ struct Pace {
   Duration lastPresent{};  // when the last picture went up
   Duration cost{};         // what a picture costs, smoothed
   Duration refresh{};      // the display's refresh period; zero where it does not say
+  // When the last picture was due (what nextPresent said for it), so a wake-up that comes late
+  // does not move the beat. Ignored unless it lies within one refresh before lastPresent.
+  Duration lastDue{};
 };
 
-// The earliest time for the next picture, given what asks for it: the window must be drawn
-// again (an expose or a resize), or input came since the last picture. A page that only
-// animates waits for the idle pace. With a known refresh, pictures keep to its beat, counted
-// from the last one, and to every second (third ...) beat when they cost more than half of one.
-inline Duration nextPresent(const Pace& pace, bool mustRedraw, bool newInput, Duration now) {
+// The whole number of refreshes between two pictures that keep to the beat: every beat, or
+// every second (third ...) one when pictures cost more than half of one.
+inline Duration beatPeriod(const Pace& pace, Duration gap) {
+  return pace.refresh * ((gap + pace.refresh - Duration(1)) / pace.refresh);
+}
+
+// The time for the next picture, given what asks for it: the window must be drawn again (an
+// expose or a resize), or input came since the last picture; both are shown as soon as the gap
+// allows, on any display. A page that only animates keeps to the display's beat where it has
+// one, else to the idle pace. A time already past means: present now, so the beat a late
+// wake-up was meant for is never passed over; the beats after it keep their places.
+inline Duration nextPresent(const Pace& pace, bool mustRedraw, bool newInput) {
   const Duration gap = std::max(kMinimumGap, 2 * pace.cost);
-  if (mustRedraw) return pace.lastPresent + gap;
+  if (mustRedraw || newInput) return pace.lastPresent + gap;
   if (pace.refresh > Duration::zero()) {
-    const Duration period = pace.refresh * ((gap + pace.refresh - Duration(1)) / pace.refresh);
-    if (now <= pace.lastPresent + period) return pace.lastPresent + period;
-    return pace.lastPresent + period * ((now - pace.lastPresent + period - Duration(1)) / period);
+    const bool onTheBeat =
+        pace.lastDue <= pace.lastPresent && pace.lastPresent - pace.lastDue < pace.refresh;
+    return (onTheBeat ? pace.lastDue : pace.lastPresent) + beatPeriod(pace, gap);
   }
-  return pace.lastPresent + (newInput ? gap : std::max(gap, kIdlePeriod));
+  return pace.lastPresent + std::max(gap, kIdlePeriod);
+}
+
+// What the window's loop does on waking at `now` with a new page to show: present it (and
+// record `due` as the picture's lastDue), or wait until `due`.
+struct Decision {
+  bool present = false;
+  Duration due{};
+};
+inline Decision decide(const Pace& pace, bool mustRedraw, bool newInput, Duration now) {
+  const Duration due = nextPresent(pace, mustRedraw, newInput);
+  return {due <= now, due};
 }
 
 }  // namespace pacing

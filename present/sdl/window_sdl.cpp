@@ -57,6 +57,7 @@ struct Window {
   std::uint64_t shownChanges = 0;
   std::uint64_t shownInput = 0;
   Clock::time_point lastPresent;
+  Clock::time_point lastDue;  // when that picture was due, which keeps the display's beat
   Clock::duration presentCost{};
   Clock::duration refreshPeriod{};  // zero where the display does not say
   Clock::duration frameTime = microseconds(100);
@@ -279,11 +280,12 @@ bool hasNewPicture(const Visible& v) {
   return sdl.stale || v.stamp.changes != sdl.shownChanges;
 }
 
-Clock::time_point nextPresent(const Visible& v) {
+// Whether to present now, and when the picture is due.
+pacing::Decision decidePresent(const Visible& v) {
   const Clock::time_point epoch{};
-  const pacing::Pace pace{sdl.lastPresent - epoch, sdl.presentCost, sdl.refreshPeriod};
-  return epoch +
-         pacing::nextPresent(pace, sdl.stale, v.input != sdl.shownInput, Clock::now() - epoch);
+  pacing::Pace pace{sdl.lastPresent - epoch, sdl.presentCost, sdl.refreshPeriod,
+                    sdl.lastDue - epoch};
+  return pacing::decide(pace, sdl.stale, v.input != sdl.shownInput, Clock::now() - epoch);
 }
 
 // In the frame loop, the picture should come from a frame that began after the latest input;
@@ -314,7 +316,7 @@ void waitForFrameAfter(std::uint64_t input) {
   }
 }
 
-void present() {
+void present(Clock::time_point due) {
   const std::uint64_t input = inputCount();
   waitForFrameAfter(input);
   const Clock::time_point start = Clock::now();
@@ -329,6 +331,7 @@ void present() {
   presenterDraw(sdl.presenter);
   sdl.presentCost = (3 * sdl.presentCost + (Clock::now() - start)) / 4;
   sdl.lastPresent = start;
+  sdl.lastDue = std::min(due, start);
   sdl.shownInput = input;
   sdl.stale = false;
 }
@@ -368,7 +371,7 @@ bool sdlWindowOpen(const char* title) {
   inputFocus((SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_INPUT_FOCUS) != 0);
   rereadPointer();  // before any event tells where it is
   refreshPointer();
-  present();
+  present(Clock::now());
   return true;
 }
 
@@ -392,12 +395,14 @@ void sdlWindowRun() {
     const Visible v = lookAtPage();
     if (!sdl.hidden && hasNewPicture(v)) {
       asked.windowRest.store(Requests::kAwake);
-      const Clock::duration until = nextPresent(v) - Clock::now();
-      if (until <= Clock::duration::zero()) {
-        present();
+      const pacing::Decision next = decidePresent(v);
+      const Clock::time_point due{next.due};
+      if (next.present) {
+        present(due);
         continue;
       }
-      wait = std::min(wait, until);
+      // Never negative: SDL reads a negative time-out as waiting for ever.
+      wait = std::clamp<Clock::duration>(due - Clock::now(), Clock::duration::zero(), wait);
     } else if (!requestWaiting()) {
       wait = kRestLimit;
     }
