@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The click that brings the window to the front counts; SDL would drop it.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // A window leaves the compositor alone; SDL would ask it to stand aside, which turns
+  // compositing off for the whole desktop on some.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (!sdlWindowOpen(programName(argc > 0 ? argv[0] : nullptr).c_str())) return 1;
   std::thread game(runGame);
   pthread_setname_np(game.native_handle(), "game");
