@@ -90,6 +90,7 @@ class XSession:
     """Xvfb on a free display with openbox running and ready."""
 
     screen = (1024, 768)
+    xvfb_options = ()  # more options for Xvfb, such as an extension to leave out
 
     def __init__(self):
         for tool in ("Xvfb", "openbox", "xdotool"):
@@ -111,7 +112,7 @@ class XSession:
         with open(os.path.join(self.home, "xvfb.log"), "wb") as log:
             xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-r",
-                 "-nolisten", "tcp", "-noreset"],
+                 "-nolisten", "tcp", "-noreset", *self.xvfb_options],
                 pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log,
                 start_new_session=True, preexec_fn=_die_with_harness)
         os.close(write_end)
