@@ -142,6 +142,44 @@ TEST_F(ScreenTest, DiscsAreTheRuleAtEveryRadiusWholeAndClipped) {
   }
 }
 
+// A disc that reaches a page edge exactly is drawn whole without clipping; one a pixel further
+// is cut there. Neither writes past the edge: beyond the last column lies the next row's first,
+// beyond the last row the other page, and the first row on page 1 follows page 0's last.
+TEST_F(ScreenTest, DiscsAtEveryPageEdgeStopThere) {
+  struct EdgeCase {
+    const char* edge;
+    int cx, cy, page;
+  };
+  for (const int r : {1, 6, 10, 127}) {
+    const EdgeCase cases[] = {
+        {"right, touching", kScreenWidth - 1 - r, 240, 0},
+        {"right, one over", kScreenWidth - r, 240, 0},
+        {"left, touching", r, 240, 0},
+        {"left, one over", r - 1, 240, 0},
+        {"bottom, touching", 320, kScreenHeight - 1 - r, 0},
+        {"bottom, one over", 320, kScreenHeight - r, 0},
+        {"top, touching", 320, r, 1},
+        {"top, one over", 320, r - 1, 1},
+    };
+    for (const EdgeCase& c : cases) {
+      for (const int page : {1 - c.page, c.page}) {
+        setPages(page, page);
+        clearWorkPage();
+      }
+      fillCircle(static_cast<float>(c.cx), static_cast<float>(c.cy), static_cast<float>(r), 9);
+      ASSERT_TRUE(workPageCopy() == ruleDisc(c.cx, c.cy, r, 9)) << c.edge << ", radius " << r;
+      ASSERT_TRUE(lit(1 - c.page, 9).empty()) << c.edge << ", radius " << r;
+    }
+  }
+  // The first of them by name: at x = 630 a disc of radius 10 ends at the last column, and the
+  // next row starts black.
+  setPages(0, 0);
+  clearWorkPage();
+  fillCircle(630, 240, 10, 9);
+  EXPECT_EQ(pixelAt(0, 639, 240), 9u);
+  EXPECT_EQ(pixelAt(0, 0, 241), 0u);
+}
+
 // The blast rings drawn at once against the same discs drawn one by one, over a field that is
 // not blank, at centres whole and clipped and at every age of the rings; and discs that do not
 // nest (growing, equal, beyond the table, negative, not whole), which are drawn one by one.

@@ -168,7 +168,9 @@ void windowSetPointer(std::int32_t x, std::int32_t y, std::int32_t visibility) {
   requests.visibility = visibility;
 }
 
-void windowPageChanged() {}
+void windowPageChanged() {
+  ++requests.pageChanges;
+}
 
 void windowBeep(int hertz, int milliseconds) {
   ++requests.beeps;

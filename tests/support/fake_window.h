@@ -52,6 +52,7 @@ struct FakeRequests {
   int pointerX = -2, pointerY = -2, visibility = -2;
   int pointerRequests = 0;
   int opened = 0;
+  int pageChanges = 0;  // times the window was told the page it shows changed
 };
 const FakeRequests& fakeRequests();
 
