@@ -45,11 +45,11 @@ TEST(AltGr, TextThatTheKeyTypesWithoutItIsRightAltAsAlt) {
 
 TEST(AltGr, KeysymsGiveTheirCharacters) {
   const std::pair<std::uint32_t, char32_t> cases[] = {
-      {0x20, U' '},      {0x71, U'q'},      {0x7E, U'~'}, {0x7F, 0},  // Delete
-      {0x1F, 0},         {0xA0, 0xA0},      {0xB0, U'°'}, {0xDF, U'ß'},
-      {0xFF, U'ÿ'},      {0x100, 0},        {0x20AC, 0},  // the legacy EuroSign keysym
-      {0x10020AC, U'€'}, {0x1001E9E, U'ẞ'}, {0xFE52, 0},  // dead_circumflex
-      {0xFF0D, 0},                                        // Return
+      {0x20, U' '},      {0x71, U'q'},         {0x7E, U'~'},      {0x7F, 0},  // Delete
+      {0x1F, 0},         {0xA0, 0xA0},         {0xB0, U'°'},      {0xDF, U'ß'},
+      {0xFF, U'ÿ'},      {0x100, 0},           {0x20AC, 0},  // the legacy EuroSign keysym
+      {0x10020AC, U'€'}, {0x101F600, 0x1F600}, {0x1001E9E, U'ẞ'}, {0xFE52, 0},  // dead_circumflex
+      {0xFF0D, 0},                                                              // Return
       {0x2000041, 0},
   };
   for (const auto& [keysym, character] : cases) {
@@ -65,6 +65,9 @@ TEST(AltGr, TheFirstCharacterOfUtf8Text) {
       {"\xC3\xA9x", U'é'},
       {"\xE2\x82\xAC", U'€'},
       {"\xF0\x9F\x98\x80", 0x1F600},
+      {"\xD0\x96", 0x416},
+      {"\xED\x95\x9C", 0xD55C},
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF},
       {"", 0},
       {"\xC3", 0},
       {"\xE2\x82", 0},

@@ -130,9 +130,9 @@ TEST(FocusClick, APressJustBeforeActivationReadsOnceAsDown) {
 }
 
 // A held press is the click that brought the window to the front, nothing more: a reading off
-// the drawing area forgets it with the other buttons, and a new press of the button is an
-// ordinary one, down for as long as it is held.
-TEST(FocusClick, AHeldPressGoesWithAReadingOffTheAreaOrANewPress) {
+// the drawing area or the focus going forgets it with the other buttons, and a new press of
+// the button is an ordinary one, down for as long as it is held.
+TEST(FocusClick, AHeldPressGoesWithAReadingOffTheAreaTheFocusOrANewPress) {
   const Case cases[] = {
       {"read off the area, then a quick click on it",
        {down(0, 1000), up(0, 1050), active(1150), off(), reads(-1), on(), down(0, 1300),
@@ -142,6 +142,9 @@ TEST(FocusClick, AHeldPressGoesWithAReadingOffTheAreaOrANewPress) {
       {"let go, pressed again before the game read",
        {down(0, 1000), up(0, 1050), active(1150), down(0, 1200), reads(1), reads(1), up(0, 1300),
         reads(0)}},
+      {"the window went inactive before the game read, then a quick click",
+       {down(0, 1000), up(0, 1050), active(1150), inactive(), active(2000), down(0, 2100),
+        up(0, 2140), reads(0)}},
       {"the right button let go, the left pressed",
        {down(1, 1000), up(1, 1050), active(1150), down(0, 1200), reads(3), reads(1), up(0, 1300),
         reads(0)}},

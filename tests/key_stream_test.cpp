@@ -147,6 +147,29 @@ TEST(KeyStream, SdlsEventAfterAnotherXEventIsItsOwnAndItsReleasesNeverCount) {
   EXPECT_EQ(keys.modifiersHeld(), KMOD_LSHIFT);
 }
 
+TEST(KeyStream, FromTheFirstXEventOnSdlsOwnEventsAreNoKeys) {
+  // The window's first X event may be the focus arriving or a release of a key held as it
+  // opened; SDL's events after it, its guesses from the key state, are no keys.
+  KeyStream focused;
+  focused.systemOther();
+  EXPECT_EQ(focused.sdlKey(SDL_SCANCODE_LCTRL, true, false, KMOD_LCTRL).kind, Kind::kNone);
+  EXPECT_EQ(focused.modifiersHeld(), 0);
+  KeyStream released;
+  EXPECT_EQ(released.systemRelease(kAKey).kind, Kind::kNone) << "A was not down here";
+  EXPECT_EQ(released.sdlKey(SDL_SCANCODE_A, false, false, 0).kind, Kind::kNone);
+  EXPECT_EQ(released.sdlKey(SDL_SCANCODE_LCTRL, true, false, KMOD_LCTRL).kind, Kind::kNone);
+}
+
+TEST(KeyStream, TheLowestAndHighestKeycodesAreKeysLikeAnyOther) {
+  for (const unsigned keycode : {8u, 255u}) {
+    KeyStream keys;
+    EXPECT_EQ(press(keys, keycode, SDL_SCANCODE_F13).kind, Kind::kPress) << keycode;
+    const auto released = keys.systemKeymap(keymap({}));
+    ASSERT_EQ(released.size(), 1u) << keycode;
+    EXPECT_EQ(released[0].key, SDL_SCANCODE_F13) << keycode;
+  }
+}
+
 TEST(KeyStream, EachModifierKeyHeldGivesItsOwnBit) {
   struct Modifier {
     unsigned keycode;

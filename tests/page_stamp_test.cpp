@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_window.h"
@@ -118,6 +119,33 @@ TEST_F(PageStampTest, DrawingOnTheShownPageCountsAndOnTheHiddenPageNot) {
       EXPECT_EQ(newChanges(), 0u) << what << " on the hidden page " << 1 - shown;
     }
   }
+}
+
+// The window copies the page it shows under the page lock; the lock is held from the moment
+// it is told of a change, so the copy waits until the flip or the drawing is done.
+TEST_F(PageStampTest, TheWindowIsToldOfAChangeWithThePageLocked) {
+  int told = 0;
+  int lockFree = 0;
+  fakeOnPageChanged([&] {
+    ++told;
+    std::thread window([&] {
+      if (pageLock().try_lock()) {
+        ++lockFree;
+        pageLock().unlock();
+      }
+    });
+    window.join();
+  });
+  const NestedDisc rings[] = {{20, 40}, {10, 41}};
+  setPages(0, 1);  // a flip
+  setPages(1, 1);  // page 1 is shown already: drawing on it follows
+  clearWorkPage();
+  fillCircle(100, 100, 10, 4);
+  fillBox(10, 10, 50, 50, 4);
+  printText("READY!", false);
+  fillNestedDiscs(300, 200, rings);
+  EXPECT_EQ(told, 6);
+  EXPECT_EQ(lockFree, 0);
 }
 
 TEST_F(PageStampTest, EachPageCarriesTheInputCountOfTheFrameDrawnOnIt) {

@@ -268,6 +268,27 @@ TEST_F(ScreenTest, DiscsWhollyOffThePageDrawNothing) {
   EXPECT_TRUE(lit(1, 12).empty());
 }
 
+// A radius that rounds below zero leaves the disc's one run empty; the same below a half
+// rounds to zero, one pixel.
+TEST_F(ScreenTest, ANegativeRadiusDrawsNothing) {
+  for (const float r : {-0.5f, -1.0f, -3.0f, -127.0f, -128.0f, -1e9f}) {
+    fillCircle(320, 240, r, 12);
+    EXPECT_EQ(countColour(12), 0) << "radius " << r;
+  }
+  fillCircle(320, 240, -0.4f, 12);
+  EXPECT_EQ(lit(0, 12), (Points{{240, 320}}));
+}
+
+// Centres at the edge of what a 32-bit pixel holds.
+TEST_F(ScreenTest, DiscsCentredAtTheEndsOfTheIntegersDrawNothing) {
+  const float cases[][2] = {{2147483648.0f, 240},  {-2147483648.0f, 240}, {320, 2147483648.0f},
+                            {320, -2147483648.0f}, {3e9f, 3e9f},          {-3e9f, -3e9f}};
+  for (const auto& c : cases) {
+    fillCircle(c[0], c[1], 10, 12);
+    EXPECT_EQ(countColour(12), 0) << "centre " << c[0] << "," << c[1];
+  }
+}
+
 TEST_F(ScreenTest, AHugeDiscCoversTheWholePage) {
   for (const float r : {1000.0f, 1e9f}) {
     clearWorkPage();

@@ -353,11 +353,15 @@ class FaultsTest(case.GameTestCase):
             self.unmap_and_map(game, 200)
             game.start_play("1", at=(320, 240))
             game.wait_player(320, 240)
-            # While unmapped the player stands at the corner: ten bursts of 20, with the enemies
-            # lured away from it before each.
-            for _ in range(10):
-                self.lure_from_corner(game, 160, seconds=4)
-                self.unmap_and_map(game, 20)
+            # While the window is unmapped, and until SDL tells of the focus that comes back
+            # after the map, the player stands at the corner, where the enemies within 150 of it
+            # head. Those further off mostly wander, a few pixels a second: with none within
+            # 200, standing there for the whole burst is safe. Parked near the corner, the
+            # player draws out the ones that linger there.
+            self.parked(game, self.corner_clear(game, 200), "the enemies to leave the corner",
+                        15, until=True, box=(100, 100, 260, 260))
+            game.move_outside()
+            self.unmap_and_map(game, 200)
             x, y = self.park(game)
             game.wait_player(x, y, "the disc after 200 unmaps and maps in play")
             game.key("Escape")

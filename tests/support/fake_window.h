@@ -42,6 +42,8 @@ void fakeTypeText(const std::string& text);
 void fakeAt(double time, std::function<void()> action);
 // Runs `action` at every input read or wait from now on (after the timed actions).
 void fakeEveryPoll(std::function<void()> action);
+// Runs `action` each time the window is told the page it shows changed, until the next reset.
+void fakeOnPageChanged(std::function<void()> action);
 // Counts windowPoll calls since the reset.
 long fakePolls();
 
