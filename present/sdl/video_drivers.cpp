@@ -40,7 +40,7 @@ std::string failure(const std::string& name) {
     if (Display* display = XOpenDisplay(nullptr); display != nullptr) {
       XCloseDisplay(display);
     } else {
-      why += ", no X server answered";
+      why += ", no connection to an X server";
     }
   }
 #endif

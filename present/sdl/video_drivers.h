@@ -8,7 +8,7 @@
 // (offscreen, dummy, evdev) count only where SDL_VIDEODRIVER names them.
 bool videoDriverShows();
 
-// "x11: not available, no X server answered; wayland: not available; ...": the drivers SDL tries
-// (those SDL_VIDEODRIVER names, or else all it has) up to the first that starts, each tried
+// "x11: not available, no connection to an X server; wayland: not available; ...": the drivers SDL
+// tries (those SDL_VIDEODRIVER names, or else all it has) up to the first that starts, each tried
 // again on its own for SDL's word on why it failed. Leaves the video system stopped.
 std::string videoDriverFailures();

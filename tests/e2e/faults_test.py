@@ -433,9 +433,9 @@ class NoUsableDisplayTest(case.GameTestCase):
         self.assertEqual(err.decode(errors="replace"), "", "what the program printed there")
         session.close()
 
-        cases = (({}, "x11: not available, no X server answered; wayland: not available; "
+        cases = (({}, "x11: not available, no connection to an X server; wayland: not available; "
                       "KMSDRM: not available; offscreen: draws nowhere"),
-                 ({"SDL_VIDEODRIVER": "x11"}, "x11: not available, no X server answered"))
+                 ({"SDL_VIDEODRIVER": "x11"}, "x11: not available, no connection to an X server"))
         for env, drivers in cases:
             proc = self.start(env)
             try:
