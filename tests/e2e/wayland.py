@@ -28,8 +28,6 @@ OUTPUT = "HEADLESS-1"  # the games' output, which wayvnc shows
 # A second output to the right of the first, never shown: the focus goes to its empty workspace
 # and the pointer rests on it, off every window.
 OTHER_OUTPUT = "HEADLESS-2"
-# Until the program chooses a renderer that works on Wayland by itself, the games are given one.
-FORCED_RENDERER = "opengles2"
 
 IPC_COMMAND, IPC_GET_OUTPUTS, IPC_GET_TREE, IPC_GET_SEATS = 0, 3, 4, 101
 
@@ -325,7 +323,9 @@ exec sh -c 'printf "%s\\n%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" > {names}.part &&
 class WaylandGame(Game):
     """One run of a program in a WaylandSession: its window from sway's tree, input through
     wayvnc in drawing-area pixels and X key names, grabs from wayvnc's framebuffer. The rest
-    (waits, evidence, exit) is session.Game's."""
+    (waits, evidence, exit) is session.Game's. The program always chooses its renderer itself
+    here, as for a player (`own_renderer` is there for the X sessions' callers);
+    `extra_env` may name one."""
 
     def __init__(self, session, program, name=None, checks_way_in=True, own_renderer=False,
                  extra_env=None):
@@ -346,8 +346,6 @@ class WaylandGame(Game):
         env = session.env()
         env.update(DBUS_SESSION_BUS_ADDRESS="disabled:", SDL_AUDIODRIVER="dummy",
                    SDL_VIDEODRIVER="wayland")
-        if FORCED_RENDERER and not own_renderer:
-            env["SDL_RENDER_DRIVER"] = FORCED_RENDERER
         for key, value in (extra_env or {}).items():
             if value is None:
                 env.pop(key, None)
