@@ -78,7 +78,11 @@ class RfbClient:
     def __init__(self, path, timeout=10.0):
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sock.settimeout(timeout)
-        self.sock.connect(path)
+        try:
+            self.sock.connect(path)
+        except OSError:
+            self.sock.close()
+            raise
         self.pending = b""
         version = self._read(12)
         if not version.startswith(b"RFB 003."):

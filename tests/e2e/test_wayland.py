@@ -19,6 +19,7 @@ import time
 
 import case
 import moves
+import rfb
 from oracle import (CONTINUE, DEATH, FONT, HEIGHT, PROMPT, START_SCREEN, WIDTH, blast_rings,
                     disc_pixels, mega_chow)
 from session import GameLost
@@ -27,7 +28,7 @@ from test_desktop import WindowShot, corner_remnant, ideal_box, near
 from wayland import WaylandSession
 from x11 import E2EFailure, wait_until
 
-RIGHT_ALT, Q = 0xB8, 0x10  # PC codes (E0-prefixed keys with the top bit set)
+RIGHT_ALT, Q = rfb.RAW_CODES["Alt_R"], 0x10  # PC codes (E0-prefixed keys with the top bit set)
 
 # Cases of the X suites that cannot exist here, and why.
 NOT_ON_WAYLAND = {
@@ -279,9 +280,7 @@ class KeyboardTest(SwayTestCase):
             game.key("Return")
             game.wait_text(1, 1, START_SCREEN)
             game.move(320, 240)
-            game.raw_key(RIGHT_ALT, True)
-            time.sleep(0.05)
-            game.raw_key(RIGHT_ALT, False)
+            game.key("Alt_R")  # by its raw code, as RIGHT_ALT above
             game.wait_text(1, 52, "Peta-blast")
             game.close()
 
@@ -329,8 +328,12 @@ class BarTest(SwayTestCase):
         self.session.command(f"[con_id={game.con_id}] resize set 1000 482")
         rect = fit_area(1000, 482)
         self.assertEqual(rect, (180, 1, 640, 480))
-        wait_until(lambda: game.size() == (1000, 482), 5, "a 1000 x 482 window")
+        page = text_page(1, START_SCREEN, game.colour["white"])
+        self.wait_window(game, lambda s: (s.width, s.height) == (1000, 482) and s.shows(page, rect),
+                         f"the start screen in {rect} of a 1000 x 482 window")
         game.key("space")
+        self.wait_window(game, lambda s: s.area(rect) and s.area(rect).text(1, 52, 10) ==
+                         "Peta-blast", "the HUD")
         player = game.colour["player"]
         for point, disc in (((50, 250), None), ((280, 201), (100, 200)), ((950, 400), None),
                             ((180, 100), (0, 99)), ((819, 480), (639, 479))):

@@ -20,7 +20,7 @@ import time
 
 import rfb
 from oracle import HEIGHT, WIDTH
-from session import HOLD, Game, _die_with_harness, _stop
+from session import Game, _die_with_harness, _stop
 from shot import Shot
 from x11 import E2EFailure, wait_until
 
@@ -28,6 +28,11 @@ OUTPUT = "HEADLESS-1"  # the games' output, which wayvnc shows
 # A second output to the right of the first, never shown: the focus goes to its empty workspace
 # and the pointer rests on it, off every window.
 OTHER_OUTPUT = "HEADLESS-2"
+
+# Keys and buttons are held this long: the game's screens read the key table, and a press and
+# its release that reach the window while it is busy (a present on Mesa's rasteriser took up to
+# 115 ms on the busy test machine) come in one batch, with the key down for no time at all.
+HOLD = 0.15
 
 IPC_COMMAND, IPC_GET_OUTPUTS, IPC_GET_TREE, IPC_GET_SEATS = 0, 3, 4, 101
 
@@ -216,7 +221,8 @@ exec sh -c 'printf "%s\\n%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" > {names}.part &&
             return os.path.exists(path) and stat.S_ISSOCK(os.stat(path).st_mode)
 
         wait_until(listening, 10, "wayvnc's socket")
-        self.rfb = rfb.RfbClient(path)
+        # The socket is there a moment before wayvnc listens on it.
+        self.rfb = wait_until(lambda: self._connect_rfb(path), 10, "wayvnc to take a client")
         if not self.rfb.extended_keys:
             self.rfb.refresh()  # the answer to the first request carries the server's yes
         if not self.rfb.extended_keys:
@@ -229,6 +235,12 @@ exec sh -c 'printf "%s\\n%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" > {names}.part &&
 
         wait_until(devices, 10, "wayvnc's keyboard and pointer on sway's seat")
         self.park_pointer()
+
+    def _connect_rfb(self, path):
+        try:
+            return rfb.RfbClient(path)
+        except ConnectionRefusedError:
+            return None
 
     def restart_vnc(self, layout=None):
         """wayvnc again, with another keyboard layout for it and for sway when given."""
@@ -466,7 +478,7 @@ class WaylandGame(Game):
     def type(self, text):
         for ch in text:
             self.key(ch)
-            time.sleep(HOLD)
+            time.sleep(0.05)
 
     def point(self, x, y):
         """Moves the pointer to logical point (x, y) of the window."""
