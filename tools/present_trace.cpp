@@ -1,7 +1,8 @@
 // A trace of what the window thread does, for the latency bench and by hand: preloaded into a
 // program (LD_PRELOAD), it logs each SDL_RenderPresent with its duration and each key, button
 // and motion event SDL hands the program, one line each, into the file $GRAZER_TRACE.
-//   <ns> P <duration ns>     a present
+//   <ns> P <duration ns> <cpu ns>   a present, and the CPU time of all the program's threads
+//                                  meanwhile (Mesa's rasteriser draws on threads of its own)
 //   <ns> K <scancode> <0|1>  a key event handed over, released or pressed
 //   <ns> B <button> <0|1>    a button event
 //   <ns> M <x> <y>           a motion event
@@ -18,9 +19,9 @@
 
 namespace {
 
-long long now() {
+long long now(clockid_t clock = CLOCK_MONOTONIC) {
   timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(clock, &t);
   return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
@@ -72,9 +73,11 @@ extern "C" {
 
 void SDL_RenderPresent(SDL_Renderer* renderer) {
   static const auto real = next<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
+  const long long cpu = now(CLOCK_PROCESS_CPUTIME_ID);
   const long long start = now();
   real(renderer);
-  line(start, 'P', now() - start);
+  const long long end = now();
+  line(start, 'P', end - start, now(CLOCK_PROCESS_CPUTIME_ID) - cpu);
 }
 
 int SDL_PollEvent(SDL_Event* event) {
