@@ -2,6 +2,7 @@
 // window.
 #include "frame_loads.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -62,6 +63,12 @@ constexpr std::array<Chow, kChowSlots> kChowSpots = {{{200, 60},
                                                       {250, 450},
                                                       {470, 440},
                                                       {620, 460}}};
+
+// A place on the field.
+struct Point {
+  std::int32_t x;
+  std::int32_t y;
+};
 
 // The load being run: how its frames go, and what it placed.
 struct Load {

@@ -1,10 +1,9 @@
-// The fields the frame is measured and checked on, entered as runGame enters play but without the
-// prompt or the start screen, and their frames run as the frame loop runs them. Used by the frame
-// bench (bench/frame_bench.cpp), the fingerprint test (tests/frame_fingerprint_test.cpp) and the
-// soak's heavy load (soak_load.h).
+// The fields the frame is measured and checked on, entered by runGame's own steps (run_game.h)
+// without the prompt, and their frames run as the frame loop runs them. Used by the frame bench
+// (bench/frame_bench.cpp and its report), the fingerprint test (tests/frame_fingerprint_test.cpp)
+// and the soak's heavy load (soak_load.h).
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "game_state.h"
@@ -22,12 +21,6 @@ inline constexpr std::int32_t kHeavyTarget = 10000;
 // Which clock a load's frames read: the fake window's scripted one, or the system clock the
 // programs read (present/services/clock.h).
 enum class Clock { scripted, system };
-
-// A place on the field.
-struct Point {
-  std::int32_t x;
-  std::int32_t y;
-};
 
 // A fresh fake window and start-up, and a new game at `difficulty` with the random generator
 // seeded with `seed`.
