@@ -212,17 +212,17 @@ class DesktopTest(case.GameTestCase):
             # 2x would be 960 rows, more than 80 % of the screen's 1080.
             self.assertEqual(game.size(), (640, 480))
         game.enter_difficulty("1")
+        cases = [
+            ((1280, 960), (0, 0, 1280, 960)),  # 2x exactly
+            ((1280, 720), (160, 0, 960, 720)),  # sharp from 2x, bars left and right
+            ((1000, 1000), (0, 125, 1000, 750)),  # sharp from 2x, bars above and below
+            ((1500, 1000), (84, 0, 1332, 999)),  # sharp from 3x, the odd row of bar below
+            ((1000, 500), (168, 1, 664, 498)),  # sharp from 2x, just above the page's size
+            ((600, 400), (34, 0, 532, 399)),  # below the page: linear from the page itself
+            ((500, 700), (0, 162, 500, 375)),
+        ]
         if self.first_game:
             page = game.grab()  # the start screen: it stays as it is until a key
-            cases = [
-                ((1280, 960), (0, 0, 1280, 960)),  # 2x exactly
-                ((1280, 720), (160, 0, 960, 720)),  # sharp from 2x, bars left and right
-                ((1000, 1000), (0, 125, 1000, 750)),  # sharp from 2x, bars above and below
-                ((1500, 1000), (84, 0, 1332, 999)),  # sharp from 3x, the odd row of bar below
-                ((1000, 500), (168, 1, 664, 498)),  # sharp from 2x, just above the page's size
-                ((600, 400), (34, 0, 532, 399)),  # below the page: linear from the page itself
-                ((500, 700), (0, 162, 500, 375)),
-            ]
             for size, rect in cases:
                 game.resize(*size)
                 game.wait_window(lambda s: s.shows(page, rect),
