@@ -419,9 +419,12 @@ class Game:
     # The window ---------------------------------------------------------------------------
 
     def _find_window(self):
+        # Choosing its renderer, the program may try OpenGL first, which replaces the window by
+        # a new one; it sets the icon once the renderer exists, on the window that lasts.
         def found():
             self._check_alive("while opening its window")
-            wins = self.x.windows_of(self.proc.pid, self.name)
+            wins = [w for w in self.x.windows_of(self.proc.pid, self.name)
+                    if self.x.prop(w, "_NET_WM_ICON")]
             return wins and max(wins, key=lambda w: self.size(w)[0] * self.size(w)[1])
 
         return wait_until(found, 15, f"a viewable window of {self.name} (pid {self.proc.pid})",
