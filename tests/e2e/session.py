@@ -15,7 +15,7 @@ import unittest
 
 from oracle import COLOURS, HEIGHT, PROMPT, START_SCREEN, WIDTH, disc_pixels, edition
 from shot import Shot, centre
-from x11 import Display, E2EFailure, wait_until
+from x11 import Display, E2EFailure, wait_settled, wait_until
 
 HOLD = 0.05  # seconds a key or button is held: longer than the window's 10 ms poll
 
@@ -419,16 +419,23 @@ class Game:
     # The window ---------------------------------------------------------------------------
 
     def _find_window(self):
-        # Choosing its renderer, the program may try OpenGL first, which replaces the window by
-        # a new one; it sets the icon once the renderer exists, on the window that lasts.
+        # Choosing its renderer, the program may try OpenGL renderers first, each of which
+        # replaces the window by a new one (on Xorg, where the server offers direct rendering).
+        # The icon is set once the renderer exists; the window taken is one with the icon that
+        # stays the program's for a while.
         def found():
             self._check_alive("while opening its window")
             wins = [w for w in self.x.windows_of(self.proc.pid, self.name)
                     if self.x.prop(w, "_NET_WM_ICON")]
             return wins and max(wins, key=lambda w: self.size(w)[0] * self.size(w)[1])
 
-        return wait_until(found, 15, f"a viewable window of {self.name} (pid {self.proc.pid})",
-                          interval=0.02)
+        what = f"a viewable window of {self.name} (pid {self.proc.pid})"
+        deadline = time.monotonic() + 15
+        while True:
+            window = wait_until(found, max(deadline - time.monotonic(), 0), what,
+                                interval=0.02)
+            if wait_settled(found, what, quiet=0.25, timeout=15) == window:
+                return window
 
     def _ensure_focus(self):
         def focused():
