@@ -215,6 +215,13 @@ def sharp_fault(px, width, rect, page):
     return None
 
 
+def picture_rect(width, height):
+    """Where a window of that size shows the drawing area: (x, y, w, h) of the largest 4:3
+    rectangle of whole 4 x 3 steps, centred."""
+    step = min(width // 4, height // 3)
+    return (width - 4 * step) // 2, (height - 3 * step) // 2, 4 * step, 3 * step
+
+
 def ideal_box(pixels, rect):
     """Where page pixels land in the window: (left, top, right, bottom) as real numbers."""
     x0, y0, w, h = rect

@@ -18,7 +18,14 @@ def open_session(name, layout="us", screen=(1280, 720), scale=1):
       so the X tests never need sway).
 
     `layout` is the keyboard's XKB layout, `screen` the output's size in pixels, `scale` the
-    output's scale (X has none: 1 only)."""
+    output's scale (X has none: 1 only).
+
+    What test_servers.py asks of a session: launch(), focus_elsewhere(), focus_back(game),
+    refresh_rate() (Hz, 0 where the display reports none), close(). Of a game, session.Game's
+    input (key names as xdotool takes them, "ISO_Level3_Shift" being the Right Alt key;
+    chord(..., hold=), burst(names, times), move() in drawing-area pixels of a 640 x 480
+    window, point() in window points), grab(), window_shot(), fullscreen(), size(), its waits
+    and fail(); and for moves.py its colour, depth, pointer and last."""
     if name in ("xvfb", "xorg"):
         if scale != 1:
             raise ValueError(f"{name} has no output scale: scale {scale} asked for")

@@ -347,13 +347,6 @@ class XSession:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
-def picture_rect(width, height):
-    """Where a window of that size shows the drawing area: (x, y, w, h) of the largest 4:3
-    rectangle of whole 4 x 3 steps, centred."""
-    step = min(width // 4, height // 3)
-    return (width - 4 * step) // 2, (height - 3 * step) // 2, 4 * step, 3 * step
-
-
 # The AltGr key of a PC keyboard, Right Alt, is X key 108 on the evdev key codes; xdotool would
 # take the first key that has the keysym, 92, which no PC keyboard has.
 _KEYCODES = {"ISO_Level3_Shift": "108"}
@@ -489,21 +482,26 @@ class Game:
         args += [a for n in reversed(names) for a in ("keyup", n)]
         self.session.xdotool(*args)
 
+    def burst(self, names, times):
+        """The chord of the keys `times` times, with no pause at all."""
+        chord = [a for n in map(_key, names) for a in ("keydown", n)]
+        chord += [a for n in reversed([_key(n) for n in names]) for a in ("keyup", n)]
+        self.session.xdotool(*[a for _ in range(times) for a in chord])
+
     def type(self, text):
         # --delay 100: each key is held ~50 ms
         self.session.xdotool("type", "--delay", 100, "--", text)
 
     def move(self, x, y):
-        """Moves the pointer to pixel (x, y) of the drawing area. Where the window shows the
-        area scaled (full screen), to the middle of that pixel's place in the picture's 4:3
-        fit: a pixel beyond the area's edges is then a point over a bar."""
+        """Moves the pointer to pixel (x, y) of the drawing area."""
         self.pointer = (x, y)
-        self.origin = self.x.origin(self.window)  # it moves when full screen ends, say
-        size = self.size()
-        if size != (WIDTH, HEIGHT):
-            x0, y0, w, h = picture_rect(*size)
-            x, y = x0 + math.floor((x + 0.5) * w / WIDTH), y0 + math.floor((y + 0.5) * h / HEIGHT)
         self.session.xdotool("mousemove", self.origin[0] + x, self.origin[1] + y)
+
+    def point(self, x, y):
+        """Moves the pointer to point (x, y) of the window, wherever the window is now."""
+        self.pointer = None
+        left, top = self.x.origin(self.window)
+        self.session.xdotool("mousemove", left + x, top + y)
 
     def move_outside(self):
         """Moves the pointer off the window, to the screen corner farthest from it."""

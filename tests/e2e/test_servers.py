@@ -12,14 +12,16 @@ skip. The programs choose their renderer themselves, as for a player.
 Usage: test_servers.py --server xvfb|xorg|sway PATH/TO/grazer8|grazer32 [unittest options]
 """
 
+import math
 import sys
 import time
 
 import case
 import moves
 import servers
-from oracle import CONTINUE, DEATH, PROMPT, START_SCREEN, disc_pixels, ideal_box, near
-from session import GameLost, picture_rect
+from oracle import (CONTINUE, DEATH, HEIGHT, PROMPT, START_SCREEN, WIDTH, disc_pixels,
+                    ideal_box, near, picture_rect)
+from session import GameLost
 from shot import WindowShot
 from x11 import E2EFailure, wait_settled
 
@@ -38,6 +40,13 @@ NOT_ON = {
         "sway": "X only: _NET_WM_BYPASS_COMPOSITOR is a property of X11 windows; Wayland "
                 "windows have none"},
 }
+
+
+def full_screen_point(x, y):
+    """The screen point over the middle of pixel (x, y) of the drawing area in full screen; a
+    pixel beyond the area's edges gives a point over a bar."""
+    x0, y0, w, h = FULL
+    return x0 + math.floor((x + 0.5) * w / WIDTH), y0 + math.floor((y + 0.5) * h / HEIGHT)
 
 
 def start_screen(shot):
@@ -187,8 +196,7 @@ class Cases(ServerCase):
         game.wait_text(1, 1, shown, timeout=SHOWN)
         full = False
         for presses in (50, 51, 1):
-            for _ in range(presses):
-                game.chord("Alt_L", "Return", hold=0)
+            game.burst(("Alt_L", "Return"), presses)
             full ^= presses % 2 == 1
             wait_window_state(game, full, f"after a burst of {presses} Alt+Enter")
             if not full:
@@ -244,11 +252,11 @@ class Cases(ServerCase):
         game.enter_difficulty("1")
         game.chord("Alt_L", "Return")  # full screen; the key also passes the start screen
         wait_window_state(game, True, "after Alt+Enter")
-        # Drawing-area pixels, those beyond the edges over the bars, and the disc they give.
+        # Drawing-area pixels (those beyond the edges lie over the bars) and the disc there.
         for point, disc in [((320, 240), (320, 240)), ((-40, 240), (0, 240)),
                             ((700, 100), (639, 100)), ((-1, 479), (0, 479)),
                             ((200, 300), (200, 300))]:
-            game.move(*point)
+            game.point(*full_screen_point(*point))
             ideal = ideal_box(disc_pixels(*disc, 10), FULL)
 
             def found(s):
