@@ -26,10 +26,17 @@ KEYSYMS = {
 ALIASES = {"alt": "Alt_L", "shift": "Shift_L", "ctrl": "Control_L", "control": "Control_L",
            "super": "Super_L"}
 
-# PC (XT set 1) codes of the keys that go raw, as the QEMU extension numbers them: an E0-prefixed
-# code has its top bit set. wayvnc rewrites a keysym to whatever key of its layout makes it, so
-# Right Alt sent as a keysym may arrive as Left Alt, and AltGr's ISO_Level3_Shift as anything.
-RAW_CODES = {"Alt_R": 0xB8, "ISO_Level3_Shift": 0xB8, "Alt_L": 0x38, "Control_R": 0x9D}
+# The QEMU extension numbers keys by their PC (XT set 1) codes, an E0-prefixed code with its top
+# bit set. Linux's key codes are the set-1 codes below 0x59; above, the keys a PC keyboard has.
+_EXTENDED = {96: 0x9C, 97: 0x9D, 98: 0xB5, 99: 0xB7, 100: 0xB8, 102: 0xC7, 103: 0xC8,
+             104: 0xC9, 105: 0xCB, 106: 0xCD, 107: 0xCF, 108: 0xD0, 109: 0xD1, 110: 0xD2,
+             111: 0xD3, 125: 0xDB, 126: 0xDC, 127: 0xDD}
+
+
+def qemu_code(evdev):
+    """The QEMU extension's number of a key by its Linux key code; None for keys it has none
+    for."""
+    return evdev if 0 < evdev < 0x59 else _EXTENDED.get(evdev)
 
 
 def keysym(name):

@@ -7,6 +7,8 @@ games as the user nobody, from a private folder of the session's own. Nothing li
 network: wayvnc takes a Unix socket in sway's runtime folder.
 """
 
+import ctypes
+import ctypes.util
 import json
 import os
 import pwd
@@ -45,6 +47,53 @@ def _unprivileged():
     return user.pw_uid, user.pw_gid
 
 
+class Layout:
+    """Which key of a PC keyboard types each keysym at its first level in an XKB layout, as
+    libxkbcommon reads the layout (wayvnc makes its keyboard the same way)."""
+
+    class _Names(ctypes.Structure):
+        _fields_ = [(name, ctypes.c_char_p)
+                    for name in ("rules", "model", "layout", "variant", "options")]
+
+    def __init__(self, layout):
+        lib = ctypes.CDLL(ctypes.util.find_library("xkbcommon") or "libxkbcommon.so.0")
+        lib.xkb_context_new.restype = ctypes.c_void_p
+        lib.xkb_context_new.argtypes = [ctypes.c_int]
+        lib.xkb_keymap_new_from_names.restype = ctypes.c_void_p
+        lib.xkb_keymap_new_from_names.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int]
+        for name in ("xkb_keymap_min_keycode", "xkb_keymap_max_keycode"):
+            getattr(lib, name).restype = ctypes.c_uint32
+            getattr(lib, name).argtypes = [ctypes.c_void_p]
+        lib.xkb_keymap_key_get_syms_by_level.restype = ctypes.c_int
+        lib.xkb_keymap_key_get_syms_by_level.argtypes = [
+            ctypes.c_void_p, ctypes.c_uint32, ctypes.c_uint32, ctypes.c_uint32,
+            ctypes.POINTER(ctypes.POINTER(ctypes.c_uint32))]
+        for name in ("xkb_keymap_unref", "xkb_context_unref"):
+            getattr(lib, name).argtypes = [ctypes.c_void_p]
+        context = lib.xkb_context_new(0)
+        names = self._Names(b"evdev", b"pc105", layout.encode(), b"", b"")
+        keymap = lib.xkb_keymap_new_from_names(context, ctypes.byref(names), 0)
+        if not keymap:
+            lib.xkb_context_unref(context)
+            raise E2EFailure(f"libxkbcommon knows no layout {layout!r}")
+        self.codes = {}  # keysym -> Linux key code
+        syms = ctypes.POINTER(ctypes.c_uint32)()
+        for keycode in range(lib.xkb_keymap_min_keycode(keymap),
+                             lib.xkb_keymap_max_keycode(keymap) + 1):
+            count = lib.xkb_keymap_key_get_syms_by_level(keymap, keycode, 0, 0,
+                                                         ctypes.byref(syms))
+            for i in range(count):
+                self.codes.setdefault(syms[i], keycode - 8)
+        lib.xkb_keymap_unref(keymap)
+        lib.xkb_context_unref(context)
+
+    def key(self, sym):
+        """The QEMU extension's number of the key that types `sym` without a modifier; None
+        when no key does."""
+        evdev = self.codes.get(sym)
+        return rfb.qemu_code(evdev) if evdev is not None else None
+
+
 def nodes(tree):
     """Every node of a sway tree, floating ones included."""
     todo = [tree]
@@ -65,6 +114,7 @@ class WaylandSession:
             if not shutil.which(tool):
                 raise E2EFailure(f"{tool} not found; install the packages sway wayvnc")
         self.layout, self.screen, self.scale = layout, tuple(screen), scale
+        self.keys = Layout(layout)
         self.owner = _unprivileged()
         self.procs = []
         self.vnc = None
@@ -194,6 +244,11 @@ exec sh -c 'printf "%s\\n%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" > {names}.part &&
         return next((n for n in nodes(self.tree()) if n.get("pid") == pid
                      and n.get("type") in ("con", "floating_con")), None)
 
+    def refresh_rate(self):
+        """The refresh rate sway reports for the games' output, in Hz."""
+        output = next(o for o in self.message(IPC_GET_OUTPUTS) if o["name"] == OUTPUT)
+        return output["current_mode"]["refresh"] / 1000
+
     def set_scale(self, scale):
         """Sets the scale of the output the games open on."""
         self.command(f"output {OUTPUT} scale {scale}")
@@ -247,6 +302,7 @@ exec sh -c 'printf "%s\\n%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" > {names}.part &&
         if layout:
             self.command(f"input * xkb_layout {layout}")
             self.layout = layout
+            self.keys = Layout(layout)
         self.rfb.close()
         _stop(self.vnc)
         self._start_vnc()
@@ -433,11 +489,16 @@ class WaylandGame(Game):
     # Input --------------------------------------------------------------------------------
 
     def _press(self, name, down):
-        code = rfb.RAW_CODES.get(rfb.ALIASES.get(name, name))
+        # Each key by its place on the keyboard, as a hand presses it: sent as a keysym, wayvnc
+        # sets the modifiers that keysym needs, and Q with AltGr held would type q, not @.
+        sym = rfb.keysym(name)
+        code = self.session.keys.key(sym)
+        if name in ("ISO_Level3_Shift", "Alt_R"):
+            code = rfb.qemu_code(100)  # Right Alt, whatever the layout calls it
         if code is not None:
-            self.rfb.raw_key(code, down)
+            self.rfb.raw_key(code, down, sym)
         else:
-            self.rfb.key(rfb.keysym(name), down)
+            self.rfb.key(sym, down)
 
     def raw_key(self, code, down):
         """A key by its PC code, whatever the layout makes of it."""
