@@ -6,6 +6,8 @@
 //   <ns> K <scancode> <0|1>  a key event handed over, released or pressed
 //   <ns> B <button> <0|1>    a button event
 //   <ns> M <x> <y>           a motion event
+//   <ns> W <event> <data1>   a window event (SDL_WindowEventID), e.g. 6 size changed, 12 focus
+//                            gained, 13 focus lost
 // The times are CLOCK_MONOTONIC nanoseconds, comparable with time.monotonic_ns() in Python.
 #include <SDL.h>
 #include <dlfcn.h>
@@ -53,6 +55,9 @@ void logEvent(const SDL_Event* event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       line(t, 'B', event->button.button, event->type == SDL_MOUSEBUTTONDOWN);
+      break;
+    case SDL_WINDOWEVENT:
+      line(t, 'W', event->window.event, std::max(event->window.data1, 0));
       break;
     case SDL_MOUSEMOTION:
       line(t, 'M', event->motion.x, std::max(event->motion.y, 0));

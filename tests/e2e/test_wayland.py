@@ -220,7 +220,7 @@ class ScaleTest(SwayTestCase):
     def show_as(self, game, size):
         """The window at `size` logical points, or full screen for None; returns its size in
         the output's pixels once sway and the program agree on it."""
-        s = self.scale
+        s = self.session.scale
         logical = (self.screen[0] // s, self.screen[1] // s)
         if size:
             self.session.command(f"[con_id={game.con_id}] resize set {size[0]} {size[1]}")
@@ -303,6 +303,28 @@ class ScaleTest(SwayTestCase):
 
     def test_pictures_at_the_outputs_pixels(self):
         self.in_fresh_games(self.scene)
+
+    def test_a_change_of_the_outputs_scale_is_followed(self):
+        # sway tells the window it left its output and entered it again, and SDL 2.26 takes the
+        # new scale from that: the picture is drawn at the new pixels at once, windowed and full
+        # screen.
+        game = self.launch()
+        game.wait_text(1, 1, PROMPT, timeout=10)
+        page = text_page(PROMPT, game.colour["white"])
+        first = self.scale
+        self.addCleanup(self.session.set_scale, first)
+        for scale in (3 - first, first):
+            self.session.set_scale(scale)
+            # The window as it is first, untouched; then full screen.
+            for size in ("as it is", None):
+                device = (640 * scale, 480 * scale) if size else self.show_as(game, size)
+                rect = picture_rect(*device)
+                self.wait_window(game, lambda w: (w.width, w.height) == device and
+                                 w.shows(page, rect),
+                                 f"the prompt in {rect} of {device} pixels at scale {scale}",
+                                 describe=lambda w: f"{w.width}x{w.height}: "
+                                                    f"{w.fault(page, rect) or 'bars not black'}")
+                self.back_to_window(game)
 
 
 class HighDensityTest(ScaleTest):

@@ -250,10 +250,11 @@ exec sh -c 'printf "%s\\n%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" > {names}.part &&
         return output["current_mode"]["refresh"] / 1000
 
     def set_scale(self, scale):
-        """Sets the scale of the output the games open on."""
+        """Sets the scale of the output the games open on; the pointer goes off it."""
         self.command(f"output {OUTPUT} scale {scale}")
         self.scale = scale
         self.command(f"output {OTHER_OUTPUT} position {self.screen[0] // scale} 0")
+        self.park_pointer()  # the outputs moved under it
 
     # wayvnc -------------------------------------------------------------------------------
 
