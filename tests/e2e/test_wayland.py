@@ -26,7 +26,7 @@ from oracle import (DEATH, FONT, HEIGHT, PROMPT, START_SCREEN, WIDTH, disc_pixel
 from session import GameLost
 from shot import Shot, WindowShot
 from wayland import WaylandSession
-from x11 import E2EFailure, wait_settled, wait_until
+from x11 import E2EFailure, wait_settled
 
 SHOWN = 5.0  # seconds an input has to show in the picture
 RIGHT_ALT, Q = rfb.qemu_code(100), rfb.qemu_code(16)  # by their places on the keyboard

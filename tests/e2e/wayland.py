@@ -298,16 +298,6 @@ exec sh -c 'printf "%s\\n%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" > {names}.part &&
         except ConnectionRefusedError:
             return None
 
-    def restart_vnc(self, layout=None):
-        """wayvnc again, with another keyboard layout for it and for sway when given."""
-        if layout:
-            self.command(f"input * xkb_layout {layout}")
-            self.layout = layout
-            self.keys = Layout(layout)
-        self.rfb.close()
-        _stop(self.vnc)
-        self._start_vnc()
-
     def sync_input(self, settle=0.05):
         """Returns once wayvnc has read the input sent so far, and `settle` seconds more for it
         to reach sway: wayvnc answers a picture request only after the messages before it."""
