@@ -135,7 +135,7 @@ EndSection
 
 def _xvfb(session, fd):
     return ["Xvfb", "-displayfd", str(fd), "-screen", "0", "%dx%dx24" % session.screen, "-r",
-            "-nolisten", "tcp", "-noreset"]
+            "-nolisten", "tcp", "-noreset", *session.xvfb_options]
 
 
 def _xorg(session, fd):
@@ -166,6 +166,7 @@ class XSession:
     which server it is."""
 
     screen = (1024, 768)
+    xvfb_options = ()  # more options for Xvfb, such as an extension to leave out
 
     def __init__(self, server="xvfb", screen=None, layout=None):
         if server not in SERVERS:
