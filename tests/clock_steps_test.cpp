@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "clock.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <x86intrin.h>
 #endif
 
@@ -53,7 +55,7 @@ struct Machine {
     PairedReading p;
     p.ticksBefore = ticksAt(now);
     now += pause.beforeRaw + 30;
-    p.nanoseconds = now;
+    p.nanoseconds = rawClock ? now : 0;  // as an unread timespec{}
     p.read = rawClock;
     now += pause.afterRaw + 30;
     p.ticksAfter = ticksAt(now);
@@ -132,14 +134,28 @@ TEST(ClockSteps, APairSwitchedOutIsNeverOneTheRateComesFrom) {
        [](long i, std::uint64_t) {
          return i == 0 ? Pause{9000, 0} : Pause{};
        }},
-      {"every pair of the first burst 2 us wide (interrupts)",
+      {"every pair of the first burst 2 us wide (interrupts after the raw read)",
        [](long i, std::uint64_t) {
-         return i <= 8 ? Pause{1000, 1000} : Pause{};
+         return i <= 8 ? Pause{0, 2000} : Pause{};
        }},
       {"three bursts after the stretch 2 us wide, then a 3 ms slice",
        [n = 0, start](long, std::uint64_t t) mutable {
          if (!crossesTwentyMilliseconds(start, t) || n > 24) return Pause{};
-         return ++n <= 24 ? Pause{1000, 1000} : Pause{3 * kMillisecond, 0};
+         return ++n <= 24 ? Pause{0, 2000} : Pause{3 * kMillisecond, 0};
+       }},
+      {"a noisy 15 ms after the stretch, every pair 2 us wide",
+       [start](long, std::uint64_t t) {
+         return crossesTwentyMilliseconds(start, t) && t < start + 35 * kMillisecond
+                    ? Pause{2000, 0}
+                    : Pause{};
+       }},
+      {"three bursts after the stretch 2.5 times as wide as the narrowest",
+       [n = 0, start](long, std::uint64_t t) mutable {
+         return crossesTwentyMilliseconds(start, t) && ++n <= 24 ? Pause{0, 90} : Pause{};
+       }},
+      {"seven pairs in eight 50 ns slower after their raw read (cache misses)",
+       [](long i, std::uint64_t) {
+         return i % 8 != 5 ? Pause{0, 50} : Pause{};
        }},
       {"10 ms in the middle of the stretch",
        [](long i, std::uint64_t) {
@@ -159,6 +175,36 @@ TEST(ClockSteps, APairSwitchedOutIsNeverOneTheRateComesFrom) {
   }
 }
 
+// Twice the narrowest is still tight: from the stretch on every pair 120 ns wide (its raw read
+// halfway, so just as true) rates the counter as exactly.
+TEST(ClockSteps, PairsTwiceTheNarrowestAreTightEnough) {
+  const std::uint64_t start = 5 * kGiga;
+  Machine m;
+  m.now = start;
+  m.pauseAt = [start](long, std::uint64_t t) {
+    return crossesTwentyMilliseconds(start, t) ? Pause{30, 30} : Pause{};
+  };
+  Calibration cal;
+  ASSERT_TRUE(calibrateFromReadings(m.reader(), cal));
+  EXPECT_EQ(cal.scale.multiplier, 1537228673u);
+  EXPECT_EQ(width(cal.last), 360u);
+  EXPECT_LE(cal.last.nanoseconds - cal.first.nanoseconds, 20 * kMillisecond + 1000);
+}
+
+// A first burst narrower than any pair of the stretch after it (the core got busier) is tight
+// too: the rating spans the one stretch.
+TEST(ClockSteps, AFirstPairNarrowerThanTheStretchsIsTight) {
+  const std::uint64_t start = 5 * kGiga;
+  Machine m;
+  m.now = start;
+  m.pauseAt = [](long i, std::uint64_t) { return i > 8 ? Pause{10, 10} : Pause{}; };
+  Calibration cal;
+  ASSERT_TRUE(calibrateFromReadings(m.reader(), cal));
+  EXPECT_EQ(cal.scale.multiplier, 1537228673u);
+  EXPECT_EQ(width(cal.first), 180u);
+  EXPECT_LE(cal.last.nanoseconds - cal.first.nanoseconds, 20 * kMillisecond + 1000);
+}
+
 TEST(ClockSteps, NoRatingWithoutARawClockOrTightPairs) {
   const std::uint64_t start = 5 * kGiga;
   struct Case {
@@ -173,7 +219,7 @@ TEST(ClockSteps, NoRatingWithoutARawClockOrTightPairs) {
            return Pause{};
          };
        }},
-      {"every pair after the stretch 2 us wide",
+      {"every pair after the stretch 2 us wide, for another 20 ms and on",
        [start](Machine& m) {
          m.pauseAt = [start](long, std::uint64_t t) {
            return crossesTwentyMilliseconds(start, t) ? Pause{1000, 1000} : Pause{};
@@ -221,13 +267,15 @@ struct Readings {
   // The rate less 1: over the whole run, and the extremes between two readings, where one count
   // either way is 9.3 ppm at 0.1 ms apart (two counts: 2e-5).
   double rate = 0, fastest = -1, slowest = 1;
-  long checks = 0;  // bursts of pairs taken
+  long checks = 0;        // bursts of pairs taken
+  bool wentBack = false;  // a reading below the one before
 };
 
 Readings readEvery(Machine& m, ClockState& clock, std::uint64_t step, std::uint64_t until,
                    std::uint64_t settledFrom = 0) {
   Readings run;
   std::uint64_t first = 0, firstRaw = 0, previous = 0, previousRaw = 0;
+  std::uint64_t latest = clock.latest;
   const PairedReader reader = m.reader();
   const long pairsBefore = m.pairs;
   auto rate = [](std::uint64_t from, std::uint64_t fromRaw, std::uint64_t to, std::uint64_t toRaw) {
@@ -240,6 +288,8 @@ Readings readEvery(Machine& m, ClockState& clock, std::uint64_t step, std::uint6
     const std::uint64_t raw = m.now;
     const std::uint64_t reading = counterReading(clock, m.ticksAt(raw), reader);
     if (!clock.counter) break;
+    run.wentBack = run.wentBack || reading < latest;
+    latest = reading;
     if (raw < settledFrom) continue;
     const auto ahead = static_cast<std::int64_t>(reading - countFromNanoseconds(raw));
     run.worstAhead = std::max(run.worstAhead, ahead < 0 ? -ahead : ahead);
@@ -288,6 +338,7 @@ TEST(ClockSteps, AChecksSteeringMeetsTheRawClockAtTheNextCheck) {
   EXPECT_NEAR(after.rate, 0, 1e-8);
   EXPECT_NEAR(after.fastest, 0, 2e-5);
   EXPECT_NEAR(after.slowest, 0, 2e-5);
+  EXPECT_FALSE(before.wentBack || steered.wentBack || after.wentBack);
   EXPECT_TRUE(clock.counter);
 }
 
@@ -320,11 +371,14 @@ TEST(ClockSteps, ALateCheckTakesTheRateItMeasuresForTheTimeSince) {
     const char* what;
     double ppm;
     std::uint64_t readUntil, pause;
-    double ahead;  // counts
+    bool tightPairs;  // at the late check
+    double ahead;     // counts
   } const cases[] = {
       // 10 ppm of the first 1/8 s stretch.
-      {"three hours at the prompt after a rating 10 ppm fast", 10, 0, 3 * 3600 * kGiga, 1342},
-      {"a minute's pause just after a steered check", 200, 130 * kMillisecond, 60 * kGiga, 0},
+      {"three hours at the prompt after a rating 10 ppm fast", 10, 0, 3 * 3600 * kGiga, true, 1342},
+      {"a minute's pause just after a steered check", 200, 130 * kMillisecond, 60 * kGiga, true, 0},
+      {"the same, the late check finding no tight pair", 200, 130 * kMillisecond, 60 * kGiga, false,
+       0},
   };
   for (const auto& c : cases) {
     Machine m;
@@ -333,6 +387,7 @@ TEST(ClockSteps, ALateCheckTakesTheRateItMeasuresForTheTimeSince) {
     ClockState clock = clockOff(m, c.ppm);
     const std::uint64_t started = m.now;
     if (c.readUntil != 0) readEvery(m, clock, kStep, started + c.readUntil);
+    if (!c.tightPairs) m.pauseAt = [](long, std::uint64_t) { return Pause{0, 2000}; };
     m.now += c.pause;
     const std::uint64_t raw = m.now;
     const std::uint64_t reading = counterReading(clock, m.ticksAt(raw), m.reader());
@@ -343,15 +398,16 @@ TEST(ClockSteps, ALateCheckTakesTheRateItMeasuresForTheTimeSince) {
   }
 }
 
-// A counter behind the stretch's start by a little is another core's: the reading stays where
-// the clock was, on the counter. One reset far back cannot be rated: clock_gettime takes over,
-// on from the last reading.
+// A counter behind the last reading's, or the stretch's start, by a little is another core's:
+// the reading stays where the clock was, on the counter. One reset far back cannot be rated:
+// clock_gettime takes over, on from the last reading.
 TEST(ClockSteps, ACounterThatRunsBack) {
   Machine m;
   ClockState clock = clockOff(m, 0);
   const std::uint64_t started = m.now;
   readEvery(m, clock, kStep, started + 200 * kMillisecond);
   const std::uint64_t latest = clock.latest;
+  EXPECT_EQ(counterReading(clock, m.ticksAt(m.now) - 300, m.reader()), latest);
   EXPECT_EQ(counterReading(clock, clock.stretchStart - 300, m.reader()), latest);
   EXPECT_TRUE(clock.counter);
 
@@ -386,6 +442,68 @@ TEST(ClockSteps, ChecksWithoutTightPairs) {
     const Readings after =
         readEvery(m, clock, kStep, tight + 300 * kMillisecond, tight + 126 * kMillisecond);
     EXPECT_LE(after.worstAhead, 2) << c.spoiltBursts;
+  }
+}
+
+// Misses count only in a row: 40 checks without a tight pair, a good one, and 40 more keep the
+// counter.
+TEST(ClockSteps, MissesCountOnlyInARow) {
+  Machine m;
+  ClockState clock = clockOff(m, 100);
+  const std::uint64_t started = m.now;
+  readEvery(m, clock, kStep, started + 120 * kMillisecond);
+  long first = m.pairs;
+  m.pauseAt = [&](long i, std::uint64_t) { return i - first < 8 * 40 ? Pause{0, 2000} : Pause{}; };
+  readEvery(m, clock, kStep, started + 200 * kMillisecond);
+  first = m.pairs;
+  readEvery(m, clock, kStep, started + 400 * kMillisecond);
+  EXPECT_TRUE(clock.counter);
+}
+
+// A check judges its pairs against the rating's narrowest, with room for a core that now runs
+// slower: three times as wide still checks the clock, five times as wide is no check at all
+// (and 64 of those in a row hand over to clock_gettime).
+TEST(ClockSteps, AChecksPairsAreTightWithinFourTimesTheRatingsNarrowest) {
+  struct Case {
+    std::uint64_t widthFactor;
+    bool counterAfter;
+  } const cases[] = {{3, true}, {5, false}};
+  for (const auto& c : cases) {
+    Machine m;
+    ClockState clock = clockOff(m, 200);
+    const std::uint64_t started = m.now;
+    const std::uint64_t half = (c.widthFactor - 1) * 30;
+    m.pauseAt = [half](long, std::uint64_t) { return Pause{half, half}; };
+    const Readings run =
+        readEvery(m, clock, kStep, started + 400 * kMillisecond, started + 251 * kMillisecond);
+    EXPECT_EQ(clock.counter, c.counterAfter) << c.widthFactor;
+    if (!c.counterAfter) continue;
+    EXPECT_LE(run.worstAhead, 2) << c.widthFactor;
+  }
+}
+
+// A counter that jumps against the raw clock (which the kernel reads from the same counter, so
+// only another core's skew or a moved virtual machine does that) by less than about a
+// millisecond stays the clock: the reading steps with the counter (back, it stands still until
+// the counter has caught up), the checks take the rest in their stride, and it keeps within a
+// millisecond of the raw clock. By more, either way, it no longer keeps the raw clock's time and
+// clock_gettime takes over.
+TEST(ClockSteps, ACounterThatJumps) {
+  struct Case {
+    std::int64_t jumpMicroseconds;
+    bool counterAfter;
+  } const cases[] = {{750, true}, {-750, true}, {1500, false}, {-1500, false}};
+  for (const auto& c : cases) {
+    Machine m;
+    ClockState clock = clockOff(m, 0);
+    const std::uint64_t started = m.now;
+    readEvery(m, clock, kStep, started + 200 * kMillisecond);
+    m.ticksAtBoot += static_cast<std::uint64_t>(c.jumpMicroseconds * 3000);  // 3 GHz
+    const Readings run = readEvery(m, clock, kStep, started + 3 * kGiga);
+    EXPECT_EQ(clock.counter, c.counterAfter) << c.jumpMicroseconds;
+    if (!c.counterAfter) continue;
+    EXPECT_LE(run.worstAhead, 806000) << c.jumpMicroseconds;  // the jump, 750 us
+    EXPECT_FALSE(run.wentBack) << c.jumpMicroseconds;
   }
 }
 
@@ -459,6 +577,26 @@ TEST(ClockSteps, ASwitchToClockGettimeGoesOnFromTheLastReading) {
 }
 
 // --- The clock of this machine. ---
+
+#if defined(__x86_64__) || defined(__i386__)
+// Where the CPU keeps its counter invariant and the kernel keeps time by it, the clock reads the
+// counter (12 ns a reading against clock_gettime's 30): its rating succeeds here.
+TEST(ClockSteps, ThisMachinesClockReadsTheCounterWhereItIsSound) {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  const bool invariant = __get_cpuid(0x80000000u, &a, &b, &c, &d) != 0 && a >= 0x80000007u &&
+                         __get_cpuid(0x80000007u, &a, &b, &c, &d) != 0 && (d & (1u << 8)) != 0;
+  std::string source;
+  if (std::FILE* f =
+          std::fopen("/sys/devices/system/clocksource/clocksource0/current_clocksource", "r")) {
+    char text[64] = {};
+    if (std::fgets(text, sizeof text, f) != nullptr) source = text;
+    std::fclose(f);
+  }
+  startClock();
+  EXPECT_EQ(clockUsesCounter(), counterIsUsable(invariant, source))
+      << "invariant " << invariant << ", kernel clock source " << source;
+}
+#endif
 
 // Started with another thread busy on the same CPU (the load that made the first rating 10-25 %
 // fast), the clock keeps within a millisecond of CLOCK_MONOTONIC_RAW through its checks. Each

@@ -25,8 +25,7 @@ constexpr std::uint64_t kCalibrationNanoseconds = 20000000u;
 // Pairs a burst takes back to back, about half a microsecond: a thread switched out, or an
 // interrupt, spoils one or two of them, not all.
 constexpr int kBurst = 8;
-// Bursts at one end of the rating before it gives up, and stretches it starts afresh.
-constexpr int kRetakes = 64;
+// Stretches the rating starts afresh from a good pair before it gives up.
 constexpr int kStretches = 8;
 
 // A check every 1/8 s of readings: a burst costs about half a microsecond.
@@ -62,21 +61,19 @@ std::uint64_t midpoint(const PairedReading& pair) {
   return pair.ticksBefore + width(pair) / 2;
 }
 
-// The tightest pair of a burst; `narrowest` comes down to it. False without a raw clock or when
-// the counter ran back inside a pair.
-bool tightestOf(const PairedReader& read, PairedReading& tightest, std::uint64_t& narrowest) {
+// The tightest pair of a burst. False without a raw clock.
+bool tightestOf(const PairedReader& read, PairedReading& tightest) {
   for (int i = 0; i < kBurst; ++i) {
     const PairedReading pair = read();
-    if (!pair.read || pair.ticksAfter < pair.ticksBefore) return false;
+    if (!pair.read) return false;
     if (i == 0 || width(pair) < width(tightest)) tightest = pair;
   }
-  narrowest = std::min(narrowest, width(tightest));
   return true;
 }
 
 // Within twice the narrowest, written so that no width can overflow it.
 bool tight(const PairedReading& pair, std::uint64_t narrowest) {
-  return width(pair) - narrowest <= narrowest;
+  return width(pair) <= narrowest || width(pair) - narrowest <= narrowest;
 }
 
 // The scale that reads `count` at `ticks` and goes on at `multiplier` from there.
@@ -125,8 +122,7 @@ std::uint64_t switchToFallback(ClockState& clock) {
   const std::uint64_t atEnd = countFromTicks(clock.scale, end);
   PairedReading pair;
   CounterScale measured{};
-  if (!tightestOf(read, pair, clock.narrowest) ||
-      width(pair) > kCheckWidthFactor * clock.narrowest) {
+  if (!tightestOf(read, pair) || width(pair) > kCheckWidthFactor * clock.narrowest) {
     if (++clock.misses >= kMostMisses) return switchToFallback(clock);
     const std::uint64_t now = countFromTicks(through(end, atEnd, clock.rate), ticks);
     newStretch(clock, ticks, now, clock.rate, kRetryCounts);
@@ -230,22 +226,26 @@ PairedReading systemPairedReading() {
 bool calibrateFromReadings(const PairedReader& read, Calibration& calibration) {
   // The process's first clock call pays for the clock's pages (some 9 us): never a sample.
   read();
+  // The yardstick of a tight pair: the narrowest of the stretches' many. A pair whose counter
+  // ran back is as wide as can be.
   std::uint64_t narrowest = ~std::uint64_t{0};
   PairedReading first;
-  if (!tightestOf(read, first, narrowest)) return false;
+  if (!tightestOf(read, first)) return false;
   for (int stretch = 0; stretch < kStretches; ++stretch) {
-    // The whole stretch, however long a pause inside it: the last pair is taken after it.
+    // The whole stretch, however long a pause inside it: the last pair is taken after it. (A raw
+    // clock lost on the way reads 0 and ends it; the burst after finds it out.)
     PairedReading pair;
     do {
       pair = read();
-      if (!pair.read || pair.nanoseconds < first.nanoseconds) return false;
-      if (pair.ticksAfter >= pair.ticksBefore) narrowest = std::min(narrowest, width(pair));
+      narrowest = std::min(narrowest, width(pair));
     } while (pair.nanoseconds - first.nanoseconds < kCalibrationNanoseconds);
+    // The last pair, retaken while a noisy moment lasts, for up to another stretch.
+    const std::uint64_t stretchEnd = pair.nanoseconds;
     PairedReading last;
-    int retakes = 0;
     do {
-      if (++retakes > kRetakes || !tightestOf(read, last, narrowest)) return false;
-    } while (!tight(last, narrowest));
+      if (!tightestOf(read, last)) return false;
+    } while (!tight(last, narrowest) && last.nanoseconds - stretchEnd < kCalibrationNanoseconds);
+    if (!tight(last, narrowest)) return false;
     if (tight(first, narrowest)) {
       calibration.first = first;
       calibration.last = last;

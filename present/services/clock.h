@@ -57,9 +57,9 @@ struct Calibration {
   PairedReading first, last;
   std::uint64_t narrowest = 0;
 };
-// Rates the counter from two tight pairs at least 20 ms apart: each the tightest of a burst,
-// within twice the narrowest pair seen, a burst that is not retaken. The first reading is never
-// one of them. False without a raw clock or when no tight pairs come.
+// Rates the counter from two tight pairs at least 20 ms apart: each the tightest of a burst and
+// within twice the narrowest pair of the stretch between; a burst that is not is retaken. The
+// first reading is never one of them. False without a raw clock or when no tight pair comes.
 bool calibrateFromReadings(const PairedReader& read, Calibration& calibration);
 
 // A running clock. Zero-initialised it reads CLOCK_MONOTONIC; startCounterClock puts it on the
