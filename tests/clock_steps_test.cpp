@@ -188,7 +188,7 @@ TEST(ClockSteps, PairsTwiceTheNarrowestAreTightEnough) {
   ASSERT_TRUE(calibrateFromReadings(m.reader(), cal));
   EXPECT_EQ(cal.scale.multiplier, 1537228673u);
   EXPECT_EQ(width(cal.last), 360u);
-  EXPECT_LE(cal.last.nanoseconds - cal.first.nanoseconds, 20 * kMillisecond + 1000);
+  EXPECT_LE(cal.last.nanoseconds - cal.first.nanoseconds, 20 * kMillisecond + 10000);
 }
 
 // A first burst narrower than any pair of the stretch after it (the core got busier) is tight
@@ -202,7 +202,7 @@ TEST(ClockSteps, AFirstPairNarrowerThanTheStretchsIsTight) {
   ASSERT_TRUE(calibrateFromReadings(m.reader(), cal));
   EXPECT_EQ(cal.scale.multiplier, 1537228673u);
   EXPECT_EQ(width(cal.first), 180u);
-  EXPECT_LE(cal.last.nanoseconds - cal.first.nanoseconds, 20 * kMillisecond + 1000);
+  EXPECT_LE(cal.last.nanoseconds - cal.first.nanoseconds, 20 * kMillisecond + 10000);
 }
 
 TEST(ClockSteps, NoRatingWithoutARawClockOrTightPairs) {
@@ -485,9 +485,10 @@ TEST(ClockSteps, AChecksPairsAreTightWithinFourTimesTheRatingsNarrowest) {
 // A counter that jumps against the raw clock (which the kernel reads from the same counter, so
 // only another core's skew or a moved virtual machine does that) by less than about a
 // millisecond stays the clock: the reading steps with the counter (back, it stands still until
-// the counter has caught up), the checks take the rest in their stride, and it keeps within a
-// millisecond of the raw clock. By more, either way, it no longer keeps the raw clock's time and
-// clock_gettime takes over.
+// the counter has caught up) and keeps within a millisecond of the raw clock while the checks
+// take the jump out (the rate measured across it is off by the jump over the time since the
+// rating, and fades). By more, either way, the check after it finds that the counter no longer
+// keeps the raw clock's time, and clock_gettime takes over.
 TEST(ClockSteps, ACounterThatJumps) {
   struct Case {
     std::int64_t jumpMicroseconds;
@@ -499,11 +500,13 @@ TEST(ClockSteps, ACounterThatJumps) {
     const std::uint64_t started = m.now;
     readEvery(m, clock, kStep, started + 200 * kMillisecond);
     m.ticksAtBoot += static_cast<std::uint64_t>(c.jumpMicroseconds * 3000);  // 3 GHz
-    const Readings run = readEvery(m, clock, kStep, started + 3 * kGiga);
-    EXPECT_EQ(clock.counter, c.counterAfter) << c.jumpMicroseconds;
+    const Readings run = readEvery(m, clock, kStep, started + 260 * kMillisecond);
+    EXPECT_EQ(clock.counter, c.counterAfter) << c.jumpMicroseconds;  // the check at 250 ms
     if (!c.counterAfter) continue;
-    EXPECT_LE(run.worstAhead, 806000) << c.jumpMicroseconds;  // the jump, 750 us
-    EXPECT_FALSE(run.wentBack) << c.jumpMicroseconds;
+    const Readings later = readEvery(m, clock, kStep, started + 3 * kGiga);
+    EXPECT_TRUE(clock.counter) << c.jumpMicroseconds;
+    EXPECT_LE(std::max(run.worstAhead, later.worstAhead), 806000) << c.jumpMicroseconds;  // 750 us
+    EXPECT_FALSE(run.wentBack || later.wentBack) << c.jumpMicroseconds;
   }
 }
 

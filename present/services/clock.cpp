@@ -30,7 +30,8 @@ constexpr int kStretches = 8;
 
 // A check every 1/8 s of readings: a burst costs about half a microsecond.
 constexpr std::uint64_t kCheckCounts = kClockFrequency / 8;
-// A check that found no tight pair looks again about a millisecond later, this many times.
+// A check that found no tight pair looks again about a millisecond later, up to 64 times in a
+// row.
 constexpr std::uint64_t kRetryCounts = kClockFrequency / 1024;
 constexpr int kMostMisses = 64;
 // A check's pair is tight within four times the narrowest: a core that runs slower than it did
