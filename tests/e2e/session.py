@@ -312,8 +312,9 @@ class XSession:
             raise E2EFailure(f"xdotool {' '.join(map(str, args))} failed: "
                              f"{done.stderr.decode(errors='replace')}")
 
-    def launch(self, program, name=None, checks_way_in=True, own_renderer=False, extra_env=None):
-        return Game(self, program, name, checks_way_in, own_renderer, extra_env)
+    def launch(self, program, name=None, checks_way_in=True, own_renderer=False, extra_env=None,
+               cpus=None):
+        return Game(self, program, name, checks_way_in, own_renderer, extra_env, cpus)
 
     def focus_elsewhere(self):
         """Gives the keyboard focus to a window of the harness's own, which ignores every key:
@@ -375,10 +376,11 @@ class Game:
     `checks_way_in` is False on a game that replays a lost one: the prompt and the start
     screen were checked on the first game, so the way into play only waits for what it must.
     With `own_renderer` the program chooses its renderer as it does for a player; `extra_env`
-    sets variables of its environment (None takes one away)."""
+    sets variables of its environment (None takes one away); `cpus`, a set of CPU numbers, pins
+    the whole process to them from its start."""
 
     def __init__(self, session, program, name=None, checks_way_in=True, own_renderer=False,
-                 extra_env=None):
+                 extra_env=None, cpus=None):
         self.session = session
         self.x = session.display
         self.program = os.path.abspath(program)
@@ -401,10 +403,15 @@ class Game:
                 env.pop(key, None)
             else:
                 env[key] = value
+        def before_exec():
+            _die_with_harness()
+            if cpus:
+                os.sched_setaffinity(0, cpus)
+
         with open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen([self.program], env=env, stdin=subprocess.DEVNULL,
                                          stdout=err, stderr=err, start_new_session=True,
-                                         preexec_fn=_die_with_harness)
+                                         preexec_fn=before_exec)
         self.status = None
         self.window = self._find_window()
         self.origin = self.x.origin(self.window)
