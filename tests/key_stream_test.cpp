@@ -245,4 +245,39 @@ TEST(KeyStream, WithoutXEventsSdlsEventsAreTakenAsTheyCome) {
   EXPECT_EQ(up.key, SDL_SCANCODE_RETURN);
 }
 
+TEST(KeyStream, WithoutXEventsModifiersSdlResendsAsTheFocusArrivesAreHeldFromElsewhere) {
+  // As SDL 2.26 delivers them on Wayland: Alt and Shift held in another window come as presses
+  // in the batch of the focus event; keys other than modifiers do not come at all.
+  KeyStream keys;
+  keys.focusArrived();
+  EXPECT_EQ(keys.sdlKey(SDL_SCANCODE_LALT, true, false, KMOD_LALT).kind, Kind::kNone);
+  EXPECT_EQ(keys.sdlKey(SDL_SCANCODE_RSHIFT, true, false, KMOD_LALT | KMOD_RSHIFT).kind,
+            Kind::kNone);
+  const KeyStream::Key letter = keys.sdlKey(SDL_SCANCODE_A, true, false, KMOD_LALT | KMOD_RSHIFT);
+  EXPECT_EQ(letter.kind, Kind::kPress) << "a key pressed here in that batch is a press";
+  EXPECT_EQ(letter.modifiers, 0);
+  keys.endOfBatch();
+  const KeyStream::Key enter = keys.sdlKey(SDL_SCANCODE_RETURN, true, false, KMOD_LALT | KMOD_CAPS);
+  EXPECT_EQ(enter.kind, Kind::kPress);
+  EXPECT_EQ(enter.modifiers, KMOD_CAPS) << "Alt held from elsewhere modifies nothing";
+  const KeyStream::Key altUp = keys.sdlKey(SDL_SCANCODE_LALT, false, false, KMOD_RSHIFT);
+  EXPECT_EQ(altUp.kind, Kind::kRelease);
+  EXPECT_EQ(altUp.key, SDL_SCANCODE_LALT);
+  // Pressed again here, after the batch: a press with its modifier, while Shift still is not.
+  const KeyStream::Key alt = keys.sdlKey(SDL_SCANCODE_LALT, true, false, KMOD_LALT | KMOD_RSHIFT);
+  EXPECT_EQ(alt.kind, Kind::kPress);
+  EXPECT_EQ(alt.modifiers, KMOD_LALT);
+  keys.sdlKey(SDL_SCANCODE_RSHIFT, false, false, KMOD_LALT);
+  EXPECT_EQ(keys.sdlKey(SDL_SCANCODE_RSHIFT, true, false, KMOD_LALT | KMOD_RSHIFT).modifiers,
+            KMOD_LALT | KMOD_RSHIFT);
+}
+
+TEST(KeyStream, WithXEventsTheFocusChangesNothingOfTheXEventsOrder) {
+  KeyStream keys;
+  keys.focusArrived();
+  const KeyStream::Key alt = press(keys, kAltKey, SDL_SCANCODE_LALT, false, KMOD_LALT);
+  EXPECT_EQ(alt.kind, Kind::kPress) << "an X press in the focus's batch is a press";
+  EXPECT_EQ(alt.modifiers, KMOD_LALT);
+}
+
 }  // namespace

@@ -122,7 +122,10 @@ void inputFocus(bool active, std::uint32_t ms) {
     keyboard.holders.fill(0);
     focusClick.forget();
   }
-  if (!keyboard.active && active) holdPresses(focusClick.activate(ms));
+  if (!keyboard.active && active) {
+    holdPresses(focusClick.activate(ms));
+    keys.focusArrived();
+  }
   if (keyboard.active != active) platformCountInput();
   keyboard.active = active;
 }
@@ -199,4 +202,5 @@ void inputButton(const SDL_MouseButtonEvent& event) {
 
 void inputEndOfBatch() {
   flushDeferred();
+  keys.endOfBatch();
 }

@@ -265,6 +265,9 @@ class FaultsTest(case.GameTestCase):
         self.blast_then_release_elsewhere(game, focus_away)
         self.assertTrue(game.alive())
 
+    # It stands still while dozens of requests go out, long enough on a busy machine for the
+    # enemies to arrive.
+    @case.replay_if_lost(also=("Level 1 Finished!",))
     def test_close_control_and_alt_f4_again_and_again_change_nothing(self):
         game = self.launch()
         white = game.colour["white"]
