@@ -14,7 +14,7 @@ import time
 
 import case
 import moves
-from oracle import PROMPT, START_SCREEN, disc_pixels, mega_chow
+from oracle import HUD_BOTTOM, PROMPT, START_SCREEN, disc_pixels, mega_chow
 from session import GameLost, XSession, vm_rss_kib
 from shot import Shot, centre
 from x11 import Display, E2EFailure, wait_until
@@ -85,6 +85,43 @@ class FaultsTest(case.GameTestCase):
         unharmed."""
         self.parked(game, self.corner_clear(game, radius), "the enemies to leave the corner",
                     seconds, until=True, box=(340, 260, 600, 440), give_up=True)
+
+    def empty_corner(self, game, radius, seconds=20):
+        """Leads the enemies within `radius` of the top-left corner away from it, the nearest
+        first: an enemy within 150 of the player heads for it, so the player stands 110 beyond
+        the enemy on the line from the corner, and out of the way when another comes near.
+        Enemies still there after `seconds` count as a game lost."""
+        clear = self.corner_clear(game, radius)
+        deadline = time.monotonic() + seconds
+        while True:
+            shot = game.grab()
+            if moves.lost(shot):
+                game.fail("the game was lost while leading the enemies off the corner", GameLost)
+            if clear(shot):
+                return
+            if time.monotonic() > deadline:
+                raise GameLost(f"enemies stayed within {radius} of the corner for {seconds} s")
+            crowd, chows = moves.enemies(game, shot), moves.chows(game, shot)
+            spot = next(self.lead_spots(crowd, chows, radius), None) or moves.safe_spot(
+                crowd + chows)
+            if game.pointer != spot:
+                game.move(*spot)
+            time.sleep(0.02)
+
+    @staticmethod
+    def lead_spots(crowd, chows, radius):
+        """Where the player may stand to lead an enemy within `radius` of the corner away: 110
+        beyond it, on the line from the corner or up to 60 degrees off it, at least 60 from
+        every enemy and off the chows; for the enemies nearest the corner first."""
+        for ex, ey in sorted((e for e in crowd if math.hypot(*e) < radius),
+                             key=lambda e: math.hypot(*e)):
+            away = math.atan2(ey, ex)
+            for turn in (0, 30, -30, 60, -60):
+                a = away + math.radians(turn)
+                spot = (min(max(round(ex + 110 * math.cos(a)), 20), 619),
+                        min(max(round(ey + 110 * math.sin(a)), HUD_BOTTOM + 10), 459))
+                if moves.nearest(spot, crowd) >= 60 and moves.nearest(spot, chows) >= 25:
+                    yield spot
 
     def parked(self, game, check, what, seconds, until, box=(40, 60, 600, 440), give_up=False):
         """Grabs with the pointer parked off the chows, moving it on when an enemy comes near,
@@ -359,10 +396,8 @@ class FaultsTest(case.GameTestCase):
             # While the window is unmapped, and until SDL tells of the focus that comes back
             # after the map, the player stands at the corner, where the enemies within 150 of it
             # head. Those further off mostly wander, a few pixels a second: with none within
-            # 200, standing there for the whole burst is safe. Parked near the corner, the
-            # player draws out the ones that linger there.
-            self.parked(game, self.corner_clear(game, 200), "the enemies to leave the corner",
-                        15, until=True, box=(100, 100, 260, 260))
+            # 200, standing there for the whole burst is safe.
+            self.empty_corner(game, 200)
             game.move_outside()
             self.unmap_and_map(game, 200)
             x, y = self.park(game)
