@@ -141,6 +141,37 @@ TEST(WindowToArea, BarsAreOutsideAndFullScreenClamps) {
   }
 }
 
+// On a high-density output the window's points are 1, 1.5 or 2 output pixels: a 640 x 480
+// window shows the page at the output's own pixels, each point reads as its own game pixel, and
+// the picture is a whole multiple only at whole scales.
+TEST(WindowToArea, AWindowOfThePagesSizeAtScales1To2ReadsEachPointAsItsPixel) {
+  struct Scale {
+    int outputW, outputH;
+    int sharp;  // sharpScale of the area
+  };
+  const Scale scales[] = {{640, 480, 0}, {960, 720, 2}, {1280, 960, 0}};
+  for (const Scale& s : scales) {
+    const Rect area = scaling::fitArea(s.outputW, s.outputH);
+    EXPECT_EQ(area, (Rect{0, 0, s.outputW, s.outputH})) << s.outputW;
+    EXPECT_EQ(scaling::sharpScale(area), s.sharp) << s.outputW;
+    int wrong = 0;
+    for (const bool fullScreen : {false, true}) {
+      for (int y = 0; y < scaling::kAreaHeight; ++y) {
+        for (int x = 0; x < scaling::kAreaWidth; ++x) {
+          const AreaPoint at =
+              scaling::windowToArea(x, y, scaling::kAreaWidth, scaling::kAreaHeight, s.outputW,
+                                    s.outputH, area, fullScreen);
+          if (at != AreaPoint{true, x, y} && ++wrong <= 3) {
+            ADD_FAILURE() << "point " << x << "," << y << " at " << s.outputW << "x" << s.outputH
+                          << " reads as " << at.x << "," << at.y;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << s.outputW << "x" << s.outputH;
+  }
+}
+
 // The pointer warped to a pixel must read back as that pixel, or the game's setPointer would
 // put the player's disc somewhere else. Every pixel of the page, at sizes on and off the whole
 // multiples.
@@ -153,6 +184,7 @@ TEST(AreaToWindow, WarpReadsBackAsTheSamePixel) {
       {1000, 1000, 1000, 1000}, {1366, 768, 1366, 768},  {1920, 1080, 1920, 1080},
       {960, 540, 1920, 1080},   {1282, 961, 1282, 961},  {1283, 963, 1283, 963},
       {2000, 1500, 2000, 1500}, {1280, 720, 2560, 1440}, {3840, 2160, 3840, 2160},
+      {1280, 720, 1920, 1080},  {853, 480, 1280, 720},   {640, 480, 960, 720},
   };
   for (const auto& s : sizes) {
     const Rect area = scaling::fitArea(s.outputW, s.outputH);

@@ -63,17 +63,20 @@ inline int sharpScale(const Rect& area) {
   return area.w / kAreaWidth + 1;
 }
 
-// A pointer position in window points to a drawing-area pixel. Window points become output
-// pixels first (they differ on high-density displays). Full screen clamps onto the area, so
-// the bars read as its edge; otherwise the bars are outside.
+// A pointer position in window points to a drawing-area pixel. Window points and output pixels
+// differ on high-density displays; the mapping runs through both in one exact step, so at a
+// scale such as 1.5 no point is rounded twice. Full screen clamps onto the area, so the bars
+// read as its edge; otherwise the bars are outside.
 inline AreaPoint windowToArea(int pointX, int pointY, int windowWidth, int windowHeight,
                               int outputWidth, int outputHeight, const Rect& area,
                               bool clampToArea) {
   if (windowWidth <= 0 || windowHeight <= 0 || area.w <= 0 || area.h <= 0) return {};
-  const std::int64_t outX = floorDiv(std::int64_t{pointX} * outputWidth, windowWidth);
-  const std::int64_t outY = floorDiv(std::int64_t{pointY} * outputHeight, windowHeight);
-  std::int64_t x = floorDiv((outX - area.x) * kAreaWidth, area.w);
-  std::int64_t y = floorDiv((outY - area.y) * kAreaHeight, area.h);
+  const auto axis = [](std::int64_t point, std::int64_t window, std::int64_t output,
+                       std::int64_t areaStart, std::int64_t areaSize, std::int64_t page) {
+    return floorDiv((point * output - areaStart * window) * page, window * areaSize);
+  };
+  std::int64_t x = axis(pointX, windowWidth, outputWidth, area.x, area.w, kAreaWidth);
+  std::int64_t y = axis(pointY, windowHeight, outputHeight, area.y, area.h, kAreaHeight);
   if (clampToArea) {
     x = std::clamp<std::int64_t>(x, 0, kAreaWidth - 1);
     y = std::clamp<std::int64_t>(y, 0, kAreaHeight - 1);
@@ -95,22 +98,19 @@ inline std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {
 
 // The window point in the middle of those that windowToArea reads as this drawing-area pixel,
 // where a warp puts the pointer so the game reads that pixel back. Where no point reads as it
-// (an area smaller than the page), a point of the output pixel its left and top edge lie in.
+// (an area smaller than the page), the point its left and top edge lie in.
 inline WindowPoint areaToWindow(int x, int y, int windowWidth, int windowHeight, int outputWidth,
                                 int outputHeight, const Rect& area) {
   if (outputWidth <= 0 || outputHeight <= 0 || area.w <= 0 || area.h <= 0) return {};
-  // The window points whose output pixel lies in [first, end) of one axis of the area.
+  // The points p that read as the pixel: pixel <= (p * output - start * window) * page /
+  // (window * size) < pixel + 1.
   const auto middle = [](std::int64_t pixel, std::int64_t areaStart, std::int64_t areaSize,
                          std::int64_t pageSize, std::int64_t window, std::int64_t output) {
-    std::int64_t first = areaStart + ceilDiv(pixel * areaSize, pageSize);
-    std::int64_t end = areaStart + ceilDiv((pixel + 1) * areaSize, pageSize);
-    if (end <= first) {  // no output pixel of its own: the one its left or top edge lies in
-      first = areaStart + floorDiv(pixel * areaSize, pageSize);
-      end = first + 1;
-    }
-    const std::int64_t lo = ceilDiv(first * window, output);
-    const std::int64_t hi = ceilDiv(end * window, output) - 1;
-    return static_cast<int>(hi < lo ? lo : (lo + hi + 1) / 2);
+    const std::int64_t over = pageSize * output;
+    const std::int64_t edge = window * (pixel * areaSize + areaStart * pageSize);
+    const std::int64_t lo = ceilDiv(edge, over);
+    const std::int64_t hi = ceilDiv(edge + window * areaSize, over) - 1;
+    return static_cast<int>(hi < lo ? floorDiv(edge, over) : (lo + hi + 1) / 2);
   };
   return {middle(std::clamp(x, 0, kAreaWidth - 1), area.x, area.w, kAreaWidth, windowWidth,
                  outputWidth),

@@ -3,8 +3,10 @@
 
 #include <SDL_syswm.h>
 
-#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "render_choice.h"
 
 namespace {
 
@@ -29,49 +31,88 @@ bool displayHasGpu(SDL_Window* window) {
   return true;
 }
 
-// Mesa's rasterisers that run on the CPU; the accelerated renderer is no faster on them.
-bool softwareOpenGl(SDL_Renderer* renderer) {
+// The name of a GL renderer's rasteriser when it is one of Mesa's that run on the CPU; empty
+// otherwise.
+std::string cpuGlName(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strstr(info.name, "opengl") == nullptr) {
-    return false;
+    return {};
   }
   using GetString = const unsigned char* (*)(unsigned);
   constexpr unsigned kGlRenderer = 0x1F01;
   const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
-  if (name == nullptr) return false;
+  if (name == nullptr) return {};
   const char* text = reinterpret_cast<const char*>(name);
-  return std::strstr(text, "llvmpipe") != nullptr || std::strstr(text, "softpipe") != nullptr ||
-         std::strstr(text, "swrast") != nullptr;
-}
-
-SDL_Renderer* softwareRenderer(SDL_Window* window) {
-  // Without this the software renderer reaches the window through a software-GL texture.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-}
-
-SDL_Renderer* chooseRenderer(SDL_Window* window) {
-  const char* asked = std::getenv("SDL_RENDER_DRIVER");
-  if (asked != nullptr && *asked != '\0') {
-    if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0)) return renderer;
-    return softwareRenderer(window);
+  for (const char* cpu : {"llvmpipe", "softpipe", "swrast"}) {
+    if (std::strstr(text, cpu) != nullptr) return cpu;
   }
-  if (displayHasGpu(window)) {
-    if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)) {
-      if (!softwareOpenGl(renderer)) return renderer;
-      SDL_DestroyRenderer(renderer);
+  return {};
+}
+
+int rendererIndex(const std::string& name) {
+  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+    SDL_RendererInfo info;
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && SDL_strcasecmp(info.name, name.c_str()) == 0) {
+      return i;
     }
   }
-  return softwareRenderer(window);
+  return -1;
+}
+
+render::Situation situation(SDL_Window* window) {
+  render::Situation s;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  s.videoDriver = driver != nullptr ? driver : "";
+  s.gpu = displayHasGpu(window);
+  const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  s.hint = hint != nullptr ? hint : "";
+  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+    SDL_RendererInfo info;
+    if (SDL_GetRenderDriverInfo(i, &info) == 0) s.available.emplace_back(info.name);
+  }
+  return s;
+}
+
+SDL_Renderer* chooseRenderer(SDL_Window* window, std::string& tried) {
+  // Pictures are paced by time: a present that waits for the display would hold up the events
+  // (on Wayland for a tenth of a second and more while the window is out of sight).
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
+  SDL_Renderer* renderer = nullptr;
+  const auto attempt = [&](const render::Attempt& a) -> render::Outcome {
+    using Kind = render::Outcome::Kind;
+    const int index = rendererIndex(a.name);
+    if (index < 0) return {Kind::Failed, "no such renderer"};
+    using Fb = render::Attempt::Framebuffer;
+    if (a.framebuffer != Fb::Leave) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, a.framebuffer == Fb::Direct ? "0" : "1");
+    }
+    SDL_ClearError();
+    renderer = SDL_CreateRenderer(window, index, 0);
+    if (renderer == nullptr) return {Kind::Failed, SDL_GetError()};
+    if (a.refuseCpuGl) {
+      if (std::string cpu = cpuGlName(renderer); !cpu.empty()) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+        return {Kind::CpuGl, cpu};
+      }
+    }
+    return {Kind::Draws, {}};
+  };
+  const render::Choice choice = render::choose(render::order(situation(window)), attempt);
+  tried = choice.tried;
+  return choice.chosen >= 0 ? renderer : nullptr;
 }
 
 }  // namespace
 
 bool presenterOpen(Presenter& presenter, SDL_Window* window) {
   presenter.window = window;
-  presenter.renderer = chooseRenderer(window);
-  if (presenter.renderer == nullptr) return false;
+  presenter.renderer = chooseRenderer(window, presenter.rendererTried);
+  if (presenter.renderer == nullptr) {
+    SDL_SetError("no renderer can draw in it (%s)", presenter.rendererTried.c_str());
+    return false;
+  }
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(presenter.renderer, &info) == 0) presenter.rendererName = info.name;
   // XRGB: the window's own format, so the software renderer copies instead of converting, and

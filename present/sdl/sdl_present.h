@@ -22,12 +22,14 @@ struct Presenter {
   int outputHeight = scaling::kAreaHeight;
   scaling::Rect area;
   std::string rendererName;
+  std::string rendererTried;  // the renderers tried before it, each with why it was dropped
 };
 
-// Creates the renderer and the page texture for the window. SDL_RENDER_DRIVER, when set,
-// chooses the renderer; otherwise the accelerated one where the display has a GPU, and SDL's
-// software renderer (framebuffer acceleration off) where OpenGL would only be a software
-// rasteriser. False, with SDL's error set, when there is nothing to draw with.
+// Creates the renderer and the page texture for the window, in render_choice.h's order: a
+// renderer named through SDL's hint first; on X11 the accelerated one where the display has a
+// GPU, and SDL's software renderer (framebuffer acceleration off) where OpenGL would only be a
+// software rasteriser; on Wayland a GL renderer. Never with vsync. False, with SDL's error
+// naming each renderer tried and why it failed, when there is nothing to draw with.
 bool presenterOpen(Presenter& presenter, SDL_Window* window);
 
 // Fits the page into the window's current output size and prepares its scale: nearest
