@@ -438,6 +438,14 @@ class WithoutXFixes(XSession):
         pass
 
 
+def unused_display():
+    """A display number no X server has, far above those -displayfd hands out."""
+    for n in range(2000 + os.getpid() % 1000, 4000):
+        if not any(os.path.exists(p) for p in (f"/tmp/.X11-unix/X{n}", f"/tmp/.X{n}-lock")):
+            return f":{n}"
+    raise E2EFailure("no free display number between 2000 and 4000")
+
+
 class NoUsableDisplayTest(case.GameTestCase):
     """Where SDL finds no video driver that shows a window, the program says which drivers it
     tried and what each said, and ends with status 1."""
@@ -471,11 +479,14 @@ class NoUsableDisplayTest(case.GameTestCase):
         self.assertEqual(err.decode(errors="replace"), "", "what the program printed there")
         session.close()
 
+        # Not the display that server had: under ctest -j another test's server may take its
+        # number as soon as it is free.
+        nowhere = {"DISPLAY": unused_display()}
         cases = (({}, "x11: not available, no connection to an X server; wayland: not available; "
                       "KMSDRM: not available; offscreen: draws nowhere"),
                  ({"SDL_VIDEODRIVER": "x11"}, "x11: not available, no connection to an X server"))
         for env, drivers in cases:
-            proc = self.start(env)
+            proc = self.start({**nowhere, **env})
             try:
                 _, err = proc.communicate(timeout=10)
             except subprocess.TimeoutExpired:
