@@ -1,9 +1,10 @@
 // Presentation benchmark: what one present of the window's page costs, through the programs'
 // own presenter (sdl_present.h: the way of drawing it chooses, its scale, its change finder),
-// at the window sizes a player meets, for a page that changed everywhere and for a play frame
-// (a few discs moved, the HUD line changed). Built once per edition; meant to run under Xvfb or
-// a desktop (tools/present_bench starts an Xvfb of the size asked for).
-// Usage: grazer_present_bench8|32 [--quick]
+// at the window sizes a player meets: for a page that changed in every pixel, for the whole
+// picture of a play frame redone (as after an expose or a resize), and for a play frame after
+// the one before it (a few discs moved, the HUD line changed). Built once per edition; meant to run
+// under Xvfb or a desktop (tools/present_bench starts an Xvfb of the size asked for). Usage:
+// grazer_present_bench8|32 [--quick]
 #include <SDL.h>
 #include <time.h>
 
@@ -122,7 +123,8 @@ struct Figures {
 // Presents `count` pages (ten more first, not counted) made by `make`, as the window does: the
 // copy under the lock, then the picture.
 template <typename Make>
-Figures run(Presenter& presenter, int count, std::vector<double>* copies, Make&& make) {
+Figures run(Presenter& presenter, int count, bool redraw, std::vector<double>* copies,
+            Make&& make) {
   Figures f;
   std::vector<Pixel> page(kPagePixels);
   std::uint32_t palette[256];
@@ -136,7 +138,7 @@ Figures run(Presenter& presenter, int count, std::vector<double>* copies, Make&&
     const double t0 = wallMs();
     presenterTakePage(presenter, page.data(), palette);
     const double t1 = wallMs();
-    presenterShow(presenter, false);
+    presenterShow(presenter, redraw);
     const double t2 = wallMs();
     const double c1 = cpuMs();
     if (i < 0) continue;
@@ -172,13 +174,15 @@ int main(int argc, char** argv) {
   std::printf(
       "One present of a %d-bit page through the window's presenter: the copy of the page taken\n"
       "under the page lock (copy), then the picture of what changed, scaled and sent; for a\n"
-      "page that changed everywhere (whole) and for a play frame (play: three enemies, the\n"
-      "player and the HUD's number moved). %d presents each, medians unless marked; cpu is the\n"
-      "process's, sent the share of the window's pixels sent in a play frame. Desktop %dx%d.\n\n",
+      "page of noise that changed in every pixel (change), for a play frame's whole picture\n"
+      "redone, as after an expose (redraw), and for a play frame after the one before (play:\n"
+      "three enemies, the player and the HUD's number moved). %d presents each, medians unless\n"
+      "marked; cpu is the process's, sent the share of the window's pixels sent in a play\n"
+      "frame. Desktop %dx%d.\n\n",
       kDepth, presents, desktop.w, desktop.h);
-  std::printf("%-12s %-11s %-20s %-17s %-9s %8s %8s %8s %8s %8s %8s %8s %6s\n", "window", "output",
-              "picture", "scale", "path", "copy ms", "whole ms", "p90 ms", "play ms", "p90 ms",
-              "cpu whl", "cpu ply", "sent");
+  std::printf("%-12s %-11s %-20s %-17s %-9s %7s %9s %7s %9s %7s %7s %7s %7s %7s %6s\n", "window",
+              "output", "picture", "scale", "path", "copy ms", "change ms", "p90 ms", "redraw ms",
+              "p90 ms", "play ms", "p90 ms", "cpu chg", "cpu ply", "sent");
   for (const Case& c : cases) {
     if (!c.fullScreen && (c.w > desktop.w || c.h > desktop.h)) {
       std::printf("%-12s skipped: larger than the desktop\n", c.label);
@@ -200,17 +204,22 @@ int main(int argc, char** argv) {
     presenterMeasure(presenter);
     presenterShow(presenter, true);
 
-    // Two pages that differ in every pixel, taken in turn.
+    // Noise, and the same noise with the lowest bit of every pixel turned, taken in turn: no
+    // two neighbours alike, and every pixel changed.
     std::vector<double> copies;
-    const Figures whole = run(presenter, presents, &copies, [](std::vector<Pixel>& page, int n) {
-      for (std::size_t i = 0; i < page.size(); ++i) {
-        page[i] =
-            kPaletteEdition
-                ? static_cast<Pixel>((i / 97 + static_cast<std::size_t>(n)) & 0xFF)
-                : static_cast<Pixel>((i + static_cast<std::size_t>(n)) * 2654435761u & 0xFFFFFF);
-      }
-    });
-    const Figures play = run(presenter, presents, nullptr, drawPlayFrame);
+    const Figures whole =
+        run(presenter, presents, false, &copies, [](std::vector<Pixel>& page, int n) {
+          std::uint32_t state = 2463534242u;
+          for (Pixel& p : page) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            p = static_cast<Pixel>((kPaletteEdition ? state >> 24 : state >> 8) ^
+                                   static_cast<std::uint32_t>(n & 1));
+          }
+        });
+    const Figures redraw = run(presenter, presents, true, nullptr, drawPlayFrame);
+    const Figures play = run(presenter, presents, false, nullptr, drawPlayFrame);
 
     const scaling::Rect& a = presenter.area;
     char output[24];
@@ -224,11 +233,12 @@ int main(int argc, char** argv) {
     if (presenter.renderer == nullptr) {
       std::snprintf(sent, sizeof sent, "%.1f%%", 100 * play.painted / presents / pixels);
     }
-    std::printf("%-12s %-11s %-20s %-17s %-9s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %6s\n",
-                c.label, output, picture, scaleName(presenter).c_str(), path.c_str(),
-                percentile(copies, 0.5), percentile(whole.wall, 0.5), percentile(whole.wall, 0.9),
-                percentile(play.wall, 0.5), percentile(play.wall, 0.9), percentile(whole.cpu, 0.5),
-                percentile(play.cpu, 0.5), sent);
+    std::printf(
+        "%-12s %-11s %-20s %-17s %-9s %7.3f %9.3f %7.3f %9.3f %7.3f %7.3f %7.3f %7.3f %7.3f %6s\n",
+        c.label, output, picture, scaleName(presenter).c_str(), path.c_str(),
+        percentile(copies, 0.5), percentile(whole.wall, 0.5), percentile(whole.wall, 0.9),
+        percentile(redraw.wall, 0.5), percentile(redraw.wall, 0.9), percentile(play.wall, 0.5),
+        percentile(play.wall, 0.9), percentile(whole.cpu, 0.5), percentile(play.cpu, 0.5), sent);
     std::fflush(stdout);
     presenterClose(presenter);
     SDL_DestroyWindow(window);

@@ -18,10 +18,10 @@ inline constexpr int kColumns = scaling::kAreaWidth / kTile;  // 40
 inline constexpr int kRows = scaling::kAreaHeight / kTile;    // 30
 static_assert(kColumns * kTile == scaling::kAreaWidth && kRows * kTile == scaling::kAreaHeight);
 static_assert(kColumns <= 64, "a tile row is one 64-bit mask");
+inline constexpr std::uint64_t kAllColumns = (std::uint64_t{1} << kColumns) - 1;
 
 // The changed tiles of each tile row, one bit a tile column. A pass over both pages in 8-byte
-// words with no branch per tile: the cost of a page where everything changed is that of
-// reading both once.
+// words with no branch per tile.
 template <typename P>
 void changedTiles(const P* shown, const P* next, std::uint64_t (&rows)[kRows]) {
   constexpr int kWords = kTile * static_cast<int>(sizeof(P)) / 8;  // 8-byte words a tile wide
@@ -46,6 +46,9 @@ void changedTiles(const P* shown, const P* next, std::uint64_t (&rows)[kRows]) {
         }
         mask |= static_cast<std::uint64_t>(diff != 0) << tx;
       }
+      // Every tile of the row changed already: the rows left cannot add one. Where the whole
+      // page changed, one row in sixteen is read.
+      if (mask == kAllColumns) break;
     }
     rows[ty] = mask;
   }

@@ -63,12 +63,60 @@ void scaleRowWhole(const P* row, const Colour& colour, const Axis& axis, int fro
   }
 }
 
-// The same between whole multiples. A game's page is mostly stretches of one colour, and every
-// tap inside a stretch reads that colour alone: each stretch is one fill, and only the mix at
+// Mixes a and b byte by byte, each pixel by its own weight (lanes: the weight in each of its
+// four bytes): the loop the compiler turns into vector instructions.
+inline void blendLanes(const std::uint32_t* a, const std::uint32_t* b, const std::uint8_t* lanes,
+                       std::uint32_t* out, std::size_t n) {
+  const auto* pa = reinterpret_cast<const unsigned char*>(a);
+  const auto* pb = reinterpret_cast<const unsigned char*>(b);
+  auto* po = reinterpret_cast<unsigned char*>(out);
+  for (std::size_t j = 0; j < 4 * n; ++j) {
+    const auto w = static_cast<std::uint16_t>(lanes[j]);
+    po[j] = static_cast<unsigned char>(
+        static_cast<std::uint16_t>(pa[j] * (kWeightOne - w) + pb[j] * w + 0x80) >> 8);
+  }
+}
+
+// Scratch space for scaleRowSharp: the page pixels' colours (and the next one's), and each
+// mixed with the next by its run's weight.
+inline constexpr std::size_t kRowWork = 2 * (scaling::kAreaWidth + 1);
+
+// The same between whole multiples, in three steps so the mixing runs in vector instructions:
+// the colours of the page pixels, each mixed with the next by its run's weight in one pass
+// (a run without a mix has weight 0 and gives its own colour), and then each run's copies and
+// its mix stored in place. The copies are stored kMost at a time whether or not all are the
+// run's own (the next run stores over the rest), so the last step never branches on a run's
+// length; `to` has room for kMost + 1 past the end.
+template <int kMost, typename P, typename Colour>
+void scaleRowSharp(const P* row, const Colour& colour, const Axis& axis, int from, int last,
+                   std::uint32_t* to, std::uint32_t* work) {
+  const int most = kMost > 0 ? kMost : axis.mostCopies;
+  const int end = static_cast<int>(axis.runs.size()) - 1;
+  const auto count = static_cast<std::size_t>(last - from + 1);
+  std::uint32_t* colours = work;
+  std::uint32_t* mixed = work + scaling::kAreaWidth + 1;
+  for (std::size_t i = 0; i <= count; ++i) {
+    colours[i] = colour(row[std::min(from + static_cast<int>(i), end)]);
+  }
+  blendLanes(colours, colours + 1, axis.lanes.data() + 4 * static_cast<std::size_t>(from), mixed,
+             count);
+  const Run* runs = axis.runs.data() + from;
+  const std::int32_t* starts = axis.starts.data() + from;
+  const std::int32_t base = starts[0];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t* at = to + (starts[i] - base);
+    const std::uint32_t c = colours[i];
+    for (int j = 0; j < most; ++j) at[j] = c;
+    at[runs[i].copies] = mixed[i];
+  }
+}
+
+// The same for a row that is mostly stretches of one colour, as a game's page is: every tap
+// inside a stretch reads that colour alone, so each stretch is one fill, and only the mix at
 // its end with the next colour is worked out.
 template <typename P, typename Colour>
-void scaleRowSharp(const P* row, const Colour& colour, const Axis& axis, int from, int last,
-                   std::uint32_t* to) {
+void scaleRowStretches(const P* row, const Colour& colour, const Axis& axis, int from, int last,
+                       std::uint32_t* to) {
   const Run* runs = axis.runs.data();
   const std::int32_t* starts = axis.starts.data();
   const std::int32_t base = starts[from];
@@ -90,10 +138,38 @@ void scaleRowSharp(const P* row, const Colour& colour, const Axis& axis, int fro
   }
 }
 
+// Where a row changes colour more often than this, the vector mix costs less than the fills.
+inline constexpr int kStretchyRow = 128;
+
+template <typename P>
+int colourChanges(const P* row, int from, int last) {
+  int changes = 0;
+  for (int x = from; x < last; ++x) changes += row[x] != row[x + 1] ? 1 : 0;
+  return changes;
+}
+
 template <typename P, typename Colour>
 void scaleRow(const P* row, const Colour& colour, const Axis& axis, int from, int last,
-              std::uint32_t* to) {
-  if (!axis.whole) return scaleRowSharp(row, colour, axis, from, last, to);
+              std::uint32_t* to, std::uint32_t* work) {
+  if (!axis.whole) {
+    if (colourChanges(row, from, last) < kStretchyRow) {
+      return scaleRowStretches(row, colour, axis, from, last, to);
+    }
+    switch (axis.mostCopies) {
+      case 1:
+        return scaleRowSharp<1>(row, colour, axis, from, last, to, work);
+      case 2:
+        return scaleRowSharp<2>(row, colour, axis, from, last, to, work);
+      case 3:
+        return scaleRowSharp<3>(row, colour, axis, from, last, to, work);
+      case 4:
+        return scaleRowSharp<4>(row, colour, axis, from, last, to, work);
+      case 5:
+        return scaleRowSharp<5>(row, colour, axis, from, last, to, work);
+      default:
+        return scaleRowSharp<0>(row, colour, axis, from, last, to, work);
+    }
+  }
   switch (axis.mostCopies) {
     case 1:
       return scaleRowWhole<1>(row, colour, axis, from, last, to);
@@ -132,10 +208,27 @@ void paint(const P* page, const Colour& colour, const Axis& xs, const Axis& ys,
   // The page pixels the columns read, and where the first one's run starts.
   const int from = xs.taps[static_cast<std::size_t>(out.x)].first;
   const int last = xs.taps[static_cast<std::size_t>(out.x + out.w - 1)].first;
+  std::uint32_t* row = target.origin + static_cast<std::ptrdiff_t>(out.y) * target.pitch + out.x;
+  if (xs.whole && ys.whole && out.x == xs.starts[static_cast<std::size_t>(from)] &&
+      out.x + out.w == xs.starts[static_cast<std::size_t>(last)] + xs.mostCopies) {
+    // A whole multiple: each page row goes straight into its first output row, and the others
+    // are copies of the one above.
+    for (int v = out.y; v < out.y + out.h; ++v, row += target.pitch) {
+      const int r = ys.taps[static_cast<std::size_t>(v)].first;
+      if (v > out.y && ys.taps[static_cast<std::size_t>(v - 1)].first == r) {
+        std::memcpy(row, row - target.pitch, n * sizeof(std::uint32_t));
+      } else {
+        scaleRow(page + static_cast<std::ptrdiff_t>(r) * scaling::kAreaWidth, colour, xs, from,
+                 last, row, nullptr);
+      }
+    }
+    return;
+  }
   const auto skip = static_cast<std::size_t>(out.x - xs.starts[static_cast<std::size_t>(from)]);
-  const std::size_t length = skip + n + 1;
-  if (scratch.size() < 2 * length) scratch.resize(2 * length);
+  const std::size_t length = skip + n + static_cast<std::size_t>(xs.mostCopies) + 2;
+  if (scratch.size() < 2 * length + kRowWork) scratch.resize(2 * length + kRowWork);
   std::uint32_t* line[2] = {scratch.data(), scratch.data() + length};
+  std::uint32_t* work = scratch.data() + 2 * length;
   int held[2] = {-1, -1};  // the page row each line holds
   const auto scaled = [&](int row) -> const std::uint32_t* {
     if (held[0] == row) return line[0] + skip;
@@ -144,12 +237,11 @@ void paint(const P* page, const Colour& colour, const Axis& xs, const Axis& ys,
     const int slot = held[0] < held[1] ? 0 : 1;
     held[slot] = row;
     scaleRow(page + static_cast<std::ptrdiff_t>(row) * scaling::kAreaWidth, colour, xs, from, last,
-             line[slot]);
+             line[slot], work);
     return line[slot] + skip;
   };
   // The page columns whose colours the output columns mix: the last one's neighbour too.
   const int reads = std::min(last + 1, static_cast<int>(xs.runs.size()) - 1);
-  std::uint32_t* row = target.origin + static_cast<std::ptrdiff_t>(out.y) * target.pitch + out.x;
   for (int v = out.y; v < out.y + out.h; ++v, row += target.pitch) {
     const Tap t = ys.taps[static_cast<std::size_t>(v)];
     const std::uint32_t* a = scaled(t.first);

@@ -43,6 +43,7 @@ struct Axis {
   std::vector<Span> reach;           // one per page pixel
   std::vector<Run> runs;             // one per page pixel
   std::vector<std::int32_t> starts;  // the output pixel each page pixel's run starts at
+  std::vector<std::uint8_t> lanes;   // each run's weight four times, a byte of a pixel each
   int mostCopies = 0;
   bool whole = false;  // a whole multiple: every run is mostCopies copies and none mixes
 };
@@ -121,6 +122,10 @@ inline Axis makeAxis(int size, int page) {
     axis.starts[p] = at;
     at += axis.runs[p].copies + axis.runs[p].blends;
     axis.mostCopies = std::max<int>(axis.mostCopies, axis.runs[p].copies);
+  }
+  axis.lanes.assign(4 * axis.runs.size(), 0);
+  for (std::size_t p = 0; p < axis.runs.size(); ++p) {
+    for (std::size_t j = 0; j < 4; ++j) axis.lanes[4 * p + j] = axis.runs[p].weight;
   }
   axis.whole = !axis.runs.empty();
   for (const Run& run : axis.runs) {
