@@ -281,14 +281,15 @@ void paintSurface(Presenter& presenter, bool whole) {
       surface->h != presenter.outputHeight) {
     presenter.surface = surface;
     fit(presenter, surface->w, surface->h);
+    presenter.whole = false;  // done now
     whole = true;
   }
   presenter.sent.clear();
   if (whole) {
     SDL_Rect bars[4];
     const int n = barRects(presenter, bars);
-    for (int i = 0; i < n; ++i)
-      SDL_FillRect(surface, &bars[i], SDL_MapRGB(surface->format, 0, 0, 0));
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    for (int i = 0; i < n; ++i) SDL_FillRect(surface, &bars[i], black);
     presenter.changed.assign(1, {0, 0, kScreenWidth, kScreenHeight});
   }
   const scaling::Rect& area = presenter.area;
