@@ -91,8 +91,8 @@ void disc(std::vector<Pixel>& page, int cx, int cy, int r, Pixel colour) {
 }
 
 // A frame as the game draws one at level 1: the HUD's top line with a number in it, ten chows,
-// ten enemies and the player. Frame n moves three enemies by a pixel or two and the player by
-// six, and changes the number: what changes between two frames of play.
+// ten enemies and the player. From frame n to n + 1 three enemies move by a pixel, the player
+// by six and the number changes: what changes between two frames of play.
 void drawPlayFrame(std::vector<Pixel>& page, int n) {
   std::fill(page.begin(), page.end(), kBlack);
   const std::string line = "MegaChow: " + std::to_string(500 + n) + " out of: 75";
@@ -120,19 +120,22 @@ struct Figures {
   double painted = 0;  // window pixels sent, summed
 };
 
-// Presents `count` pages (ten more first, not counted) made by `make`, as the window does: the
-// copy under the lock, then the picture.
+// Presents `count` pages (ten more first, not counted) as the window does: the copy under the
+// lock, then the picture. The pages are two made by `make` beforehand, taken in turn, so the
+// presents follow each other with nothing between, as the old presenter's bench ran them.
 template <typename Make>
 Figures run(Presenter& presenter, int count, bool redraw, std::vector<double>* copies,
             Make&& make) {
   Figures f;
-  std::vector<Pixel> page(kPagePixels);
+  std::vector<Pixel> pages[2] = {std::vector<Pixel>(kPagePixels), std::vector<Pixel>(kPagePixels)};
+  make(pages[0], 0);
+  make(pages[1], 1);
   std::uint32_t palette[256];
   for (std::uint32_t i = 0; i < 256; ++i) {
     palette[i] = 0xFF000000u | (i * 0x9E3779B9u >> 8 & 0xFFFFFF);
   }
   for (int i = -10; i < count; ++i) {
-    make(page, i + 10);
+    const std::vector<Pixel>& page = pages[i & 1];
     SDL_PumpEvents();
     const double c0 = cpuMs();
     const double t0 = wallMs();
@@ -176,9 +179,9 @@ int main(int argc, char** argv) {
       "under the page lock (copy), then the picture of what changed, scaled and sent; for a\n"
       "page of noise that changed in every pixel (change), for a play frame's whole picture\n"
       "redone, as after an expose (redraw), and for a play frame after the one before (play:\n"
-      "three enemies, the player and the HUD's number moved). %d presents each, medians unless\n"
-      "marked; cpu is the process's, sent the share of the window's pixels sent in a play\n"
-      "frame. Desktop %dx%d.\n\n",
+      "three enemies, the player and the HUD's number moved); two pages taken in turn. %d\n"
+      "presents each, medians unless marked; cpu is the process's, sent the share of the\n"
+      "window's pixels sent in a play frame. Desktop %dx%d.\n\n",
       kDepth, presents, desktop.w, desktop.h);
   std::printf("%-12s %-11s %-20s %-17s %-9s %7s %9s %7s %9s %7s %7s %7s %7s %7s %6s\n", "window",
               "output", "picture", "scale", "path", "copy ms", "change ms", "p90 ms", "redraw ms",

@@ -152,6 +152,7 @@ TEST(SharpPaint, AWholePictureIsTheTwoStepMixAtEightBits) {
 
 TEST(SharpPaint, AWholePictureIsTheTwoStepMixAtThirtyTwoBits) {
   checkWholePictures<std::uint32_t>([](std::uint32_t p) { return p; });
+  checkWholePictures<std::uint32_t>(sharp::AsIs{});
 }
 
 // Many small changes, each painted where the change finder says and nowhere else, give the
@@ -219,7 +220,7 @@ TEST(SharpPaint, ManySmallChangesGiveTheWholePictureAtEightBits) {
 }
 
 TEST(SharpPaint, ManySmallChangesGiveTheWholePictureAtThirtyTwoBits) {
-  checkSmallChanges<std::uint32_t>([](std::uint32_t p) { return p; });
+  checkSmallChanges<std::uint32_t>(sharp::AsIs{});
 }
 
 TEST(SharpPaint, TheOutputOfAPageRectangleTakesInTheMixesAtItsEdges) {

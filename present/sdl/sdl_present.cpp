@@ -311,7 +311,7 @@ void paintSurface(Presenter& presenter, bool whole) {
     const std::uint32_t* colours = presenter.colours;
     paint([colours](Pixel p) { return colours[p]; });
   } else if (presenter.surfaceIsXrgb) {
-    paint([](Pixel p) { return p; });
+    paint(sharp::AsIs{});
   } else {
     const int r = presenter.shift[0];
     const int g = presenter.shift[1];

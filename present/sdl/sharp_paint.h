@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "scaling.h"
@@ -50,12 +51,21 @@ inline scaling::Rect outputOf(const Axis& xs, const Axis& ys, const scaling::Rec
   return {c.first, r.first, c.last - c.first + 1, r.last - r.first + 1};
 }
 
+// The colour of a true-colour page pixel in a target that stores it as it is (XRGB).
+struct AsIs {
+  std::uint32_t operator()(std::uint32_t p) const { return p; }
+};
+
 // Page pixels from..last of one page row scaled along the axis into `to`, which starts at the
 // output pixel where page pixel from's run starts. At a whole multiple every run is the same
 // number of copies (kCopies when small, else 0 and read from the axis).
 template <int kCopies, typename P, typename Colour>
 void scaleRowWhole(const P* row, const Colour& colour, const Axis& axis, int from, int last,
                    std::uint32_t* to) {
+  if constexpr (kCopies == 1 && std::is_same_v<Colour, AsIs> && sizeof(P) == 4) {
+    std::memcpy(to, row + from, sizeof(P) * static_cast<std::size_t>(last - from + 1));
+    return;
+  }
   const int copies = kCopies > 0 ? kCopies : axis.mostCopies;
   for (int x = from; x <= last; ++x, to += copies) {
     const std::uint32_t c = colour(row[x]);
