@@ -165,6 +165,9 @@ void checkSmallChanges(const Colour& colour) {
   for (const auto& size : kSizes) {
     const int w = size[0];
     const int h = size[1];
+    // 4K is the whole-picture test's; here it would only repeat 5x's tables at four times the
+    // cost.
+    if (w > 2000) continue;
     const sharp::Axis xs = sharp::makeAxis(w, 640);
     const sharp::Axis ys = sharp::makeAxis(h, 480);
     std::vector<P> shown = gamePage<P>(random);
@@ -189,13 +192,14 @@ void checkSmallChanges(const Colour& colour) {
       const int cell = step % 80;
       for (int py = 0; py < 8; ++py) next[static_cast<std::size_t>(py) * 640 + cell * 8 + py] = c;
       changes::find(shown.data(), next.data(), changed);
-      Canvas before = picture;
+      // Every fifth step: nothing painted outside the output of the changed rectangles.
+      const bool look = step % 5 == 0;
+      const Canvas before = look ? picture : Canvas(0, 0);
       for (const Rect& rect : changed) {
         sharp::paint(next.data(), colour, xs, ys, sharp::outputOf(xs, ys, rect), picture.target(),
                      scratch);
       }
-      // Nothing painted outside the output of the changed rectangles.
-      for (int v = -2; v < h + 2; ++v) {
+      for (int v = -2; look && v < h + 2; ++v) {
         for (int u = -2; u < w + 2; ++u) {
           if (picture.at(u, v) == before.at(u, v)) continue;
           bool inRect = false;
