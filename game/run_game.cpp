@@ -1,4 +1,5 @@
-// runGame: start-up, the difficulty prompt, the start screen and the frame loop.
+// runGame and its steps into play: start-up, the difficulty prompt, the start screen, the
+// frame loop.
 #include "run_game.h"
 
 #include <cmath>
@@ -55,22 +56,38 @@ bool playFrame() {
   return keyDown(key::kEscape.scanCode) != 0;
 }
 
-void runGame() {
+void startUp() {
   startPlatform();
   openScreen(kFieldWidth, kFieldHeight, kDepth, 2, 0, 0);
+}
+
+void newGame(std::int32_t difficulty) {
+  game = GameState{};
+  game.difficulty = difficulty;
+  game.chowRate = 10;
+}
+
+void enterPlay() {
+  game.workPage = 0;
+  setPages(game.workPage, 1 - game.workPage);
+  setPointer(-1, -1, 0);
+#if GRAZER_DEPTH == 8
+  game.fpsFrames = 0;
+  game.fpsShown = 0;
+  game.fpsWindowStart = readClock();
+#endif
+}
+
+void runGame() {
+  startUp();
   seedRandom(readClock());
   // The typed text lives here for the whole run.
   static std::string typed;
   typed = inputLine("Difficulty? (1=easy, higher = harder)", -1, -1);
-  game.difficulty = difficultyFromNumber(textToNumber(typed));
+  newGame(difficultyFromNumber(textToNumber(typed)));
   waitForRelease();
-  game.chowRate = 10;
   levelScreen(1);
-  setPages(game.workPage, 1 - game.workPage);
-  setPointer(-1, -1, 0);
-#if GRAZER_DEPTH == 8
-  game.fpsWindowStart = readClock();
-#endif
+  enterPlay();
   while (!playFrame()) {
   }
   endProgram(0);

@@ -1,5 +1,6 @@
 // The system clock behind the game clock: which source it picks, the counter's calibration from
-// injected readings, the fallback's conversion, the clamp, and the clock of this machine.
+// injected readings, the fallback's conversion, the clamp, and the clock of this machine. The
+// sampling loop and the checks while it runs are in clock_steps_test.cpp.
 #include <gtest/gtest.h>
 
 #include <time.h>
@@ -77,6 +78,37 @@ TEST(SystemClock, CalibrationRefusesReadingsWithoutARate) {
   ASSERT_TRUE(calibrateCounter(0, 0, 20000000u, 20000000u, scale));
   EXPECT_EQ(scale.multiplier, 4611686018u);
   EXPECT_EQ(countFromTicks(scale, 20000000u), countFromNanoseconds(20000000u));
+}
+
+// The multiplier is the nearest whole one, up as well as down, and the clock reads true at the
+// later pair, where the game starts reading it: with pairs an hour or a day apart the multiplier's
+// rounding alone moves the earlier pair by hundreds of counts, so only the later one can be exact.
+TEST(SystemClock, CalibrationRoundsTheRateAndReadsTrueAtTheLaterPair) {
+  struct Case {
+    std::uint64_t ticks0, nanoseconds0, ticks1, nanoseconds1;
+    std::uint64_t multiplier, offset;
+  } const cases[] = {
+      // 3 GHz from boot, an hour: 2^62 / 3e9 = 1537228672.81 rounds up.
+      {15000000000u, 5 * kGiga, 10815000000000u, 3605 * kGiga, 1537228673u, 18446744073709551136u},
+      // 2.6 GHz with 7e12 ticks at boot, a day: 1773725391.70 rounds up.
+      {7104000000000u, 40 * kGiga, 231744000000000u, 86440 * kGiga, 1773725392u,
+       18446741182866163275u},
+      // 500 MHz, an hour: 9223372036.85 rounds up past 2^33.
+      {300123456789u, 600 * kGiga, 2100123456789u, 4200 * kGiga, 9223372037u,
+       18446744073444430110u},
+      // 2.4 GHz, an hour: 1921535841.01 rounds down.
+      {1440000000000u, 600 * kGiga, 10080000000000u, 4200 * kGiga, 1921535841u, 27u},
+      // 1 GHz with 2^20 ticks at boot, a day: 4611686018.43 rounds down.
+      {40001048576u, 40 * kGiga, 86440001048576u, 86440 * kGiga, 4611686018u,
+       18446744073708434318u},
+  };
+  for (const auto& c : cases) {
+    CounterScale scale{};
+    ASSERT_TRUE(calibrateCounter(c.ticks0, c.nanoseconds0, c.ticks1, c.nanoseconds1, scale));
+    EXPECT_EQ(scale.multiplier, c.multiplier) << c.ticks1;
+    EXPECT_EQ(scale.offset, c.offset) << c.ticks1;
+    EXPECT_EQ(countFromTicks(scale, c.ticks1), countFromNanoseconds(c.nanoseconds1)) << c.ticks1;
+  }
 }
 
 // The fallback's nanoseconds become counts of 2^-30 s, rounded down.

@@ -16,10 +16,10 @@
 namespace {
 
 struct Event {
-  enum Kind { kDown, kUp, kActive, kInactive, kRead } kind;
+  enum Kind { kDown, kUp, kActive, kInactive, kRead, kOff, kOn } kind;
   int bit = 0;           // kDown, kUp
   std::uint32_t ms = 0;  // kDown, kUp, kActive
-  int buttons = 0;       // kRead: what the game must read
+  int buttons = 0;       // kRead: what the game must read; -1 with the pointer off the area
 };
 
 constexpr Event down(int bit, std::uint32_t ms) {
@@ -36,6 +36,13 @@ constexpr Event inactive() {
 }
 constexpr Event reads(int buttons) {
   return {Event::kRead, 0, 0, buttons};
+}
+// The pointer leaves the drawing area for a bar or another window, and comes back.
+constexpr Event off() {
+  return {Event::kOff, 0, 0, 0};
+}
+constexpr Event on() {
+  return {Event::kOn, 0, 0, 0};
 }
 
 struct Case {
@@ -80,9 +87,15 @@ void play(const Case& c) {
         std::int32_t x = 0, y = 0, wheel = 0, buttons = 0;
         readPointer(x, y, wheel, buttons);
         EXPECT_EQ(buttons, e.buttons) << c.what << ", step " << step;
-        EXPECT_EQ(x, 300) << c.what << ", step " << step;
+        EXPECT_EQ(x, e.buttons < 0 ? -1 : 300) << c.what << ", step " << step;
         break;
       }
+      case Event::kOff:
+        fakePointerOutside();
+        break;
+      case Event::kOn:
+        fakePointer(300, 200);
+        break;
     }
   }
 }
@@ -112,6 +125,29 @@ TEST(FocusClick, APressJustBeforeActivationReadsOnceAsDown) {
        {down(0, 0xFFFFFF00u), up(0, 0xFFFFFF40u), active(100), reads(0)}},
       {"a press while active is an ordinary press",
        {active(900), down(0, 1000), reads(1), up(0, 1050), reads(0)}},
+  };
+  for (const Case& c : cases) play(c);
+}
+
+// A held press is the click that brought the window to the front, nothing more: a reading off
+// the drawing area or the focus going forgets it with the other buttons, and a new press of
+// the button is an ordinary one, down for as long as it is held.
+TEST(FocusClick, AHeldPressGoesWithAReadingOffTheAreaTheFocusOrANewPress) {
+  const Case cases[] = {
+      {"read off the area, then a quick click on it",
+       {down(0, 1000), up(0, 1050), active(1150), off(), reads(-1), on(), down(0, 1300),
+        up(0, 1340), reads(0)}},
+      {"still held, read off the area, let go on it",
+       {down(0, 1000), active(1150), off(), reads(-1), on(), up(0, 1300), reads(0)}},
+      {"let go, pressed again before the game read",
+       {down(0, 1000), up(0, 1050), active(1150), down(0, 1200), reads(1), reads(1), up(0, 1300),
+        reads(0)}},
+      {"the window went inactive before the game read, then a quick click",
+       {down(0, 1000), up(0, 1050), active(1150), inactive(), active(2000), down(0, 2100),
+        up(0, 2140), reads(0)}},
+      {"the right button let go, the left pressed",
+       {down(1, 1000), up(1, 1050), active(1150), down(0, 1200), reads(3), reads(1), up(0, 1300),
+        reads(0)}},
   };
   for (const Case& c : cases) play(c);
 }

@@ -16,6 +16,7 @@
 #include "game_state.h"
 #include "hud.h"
 #include "numeric.h"
+#include "run_game.h"
 #include "screen.h"
 
 namespace {
@@ -57,9 +58,8 @@ class HudTest : public ::testing::Test {
 
   void SetUp() override {
     fakeReset(kStart);
-    openScreen(640, 480, kDepth, 2, 0, 0);
-    game = GameState{};
-    game.difficulty = 10;
+    startUp();
+    newGame(10);
     game.megaChow = 100;
     game.megaChowTarget = 250;
     fakePointer(600, 400);

@@ -112,6 +112,17 @@ TEST_F(InputTest, ButtonReleasedOutsideReadsReleasedWhenBack) {
   EXPECT_EQ(pointer(), (Reading{70, 80, 0, 0}));
 }
 
+// The window publishes a place as over the drawing area only when it is a pixel of it.
+TEST_F(InputTest, APlaceOffTheDrawingAreaReadsAsOutside) {
+  const int off[][2] = {{640, 0}, {0, 480}, {640, 480}, {1023, 100}, {100, 511}, {-1, 0}, {0, -1}};
+  for (const auto& p : off) {
+    platformSetPointerPosition(true, true, p[0], p[1]);
+    EXPECT_EQ(pointer(), kNoPosition) << p[0] << "," << p[1];
+  }
+  platformSetPointerPosition(true, true, 639, 479);
+  EXPECT_EQ(pointer(), (Reading{639, 479, 0, 0}));
+}
+
 TEST_F(InputTest, TheKeyBufferKeepsTheLastFifteenOldestFirst) {
   EXPECT_EQ(readKey(), "");
   const std::string typed = "abcdefghijklmnopqrst";  // 20 codes

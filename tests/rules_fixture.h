@@ -13,8 +13,9 @@
 #include "font.h"
 #include "game_state.h"
 #include "input.h"
-#include "window_state.h"
+#include "run_game.h"
 #include "screen.h"
+#include "window_state.h"
 
 namespace rules {
 
@@ -108,10 +109,8 @@ class RulesTest : public ::testing::Test {
   static void freshGame() {
     fakeReset(kStart);
     deadlineArmed = false;
-    openScreen(640, 480, kDepth, 2, 0, 0);
-    game = GameState{};
-    game.chowRate = 10;
-    game.difficulty = 10;
+    startUp();
+    newGame(10);
   }
 
   // From here on the clock moves `step` at every input read, so scripted times arrive, and a

@@ -142,6 +142,44 @@ TEST_F(ScreenTest, DiscsAreTheRuleAtEveryRadiusWholeAndClipped) {
   }
 }
 
+// A disc that reaches a page edge exactly is drawn whole without clipping; one a pixel further
+// is cut there. Neither writes past the edge: beyond the last column lies the next row's first,
+// beyond the last row the other page, and the first row on page 1 follows page 0's last.
+TEST_F(ScreenTest, DiscsAtEveryPageEdgeStopThere) {
+  struct EdgeCase {
+    const char* edge;
+    int cx, cy, page;
+  };
+  for (const int r : {1, 6, 10, 127}) {
+    const EdgeCase cases[] = {
+        {"right, touching", kScreenWidth - 1 - r, 240, 0},
+        {"right, one over", kScreenWidth - r, 240, 0},
+        {"left, touching", r, 240, 0},
+        {"left, one over", r - 1, 240, 0},
+        {"bottom, touching", 320, kScreenHeight - 1 - r, 0},
+        {"bottom, one over", 320, kScreenHeight - r, 0},
+        {"top, touching", 320, r, 1},
+        {"top, one over", 320, r - 1, 1},
+    };
+    for (const EdgeCase& c : cases) {
+      for (const int page : {1 - c.page, c.page}) {
+        setPages(page, page);
+        clearWorkPage();
+      }
+      fillCircle(static_cast<float>(c.cx), static_cast<float>(c.cy), static_cast<float>(r), 9);
+      ASSERT_TRUE(workPageCopy() == ruleDisc(c.cx, c.cy, r, 9)) << c.edge << ", radius " << r;
+      ASSERT_TRUE(lit(1 - c.page, 9).empty()) << c.edge << ", radius " << r;
+    }
+  }
+  // The first of them by name: at x = 630 a disc of radius 10 ends at the last column, and the
+  // next row starts black.
+  setPages(0, 0);
+  clearWorkPage();
+  fillCircle(630, 240, 10, 9);
+  EXPECT_EQ(pixelAt(0, 639, 240), 9u);
+  EXPECT_EQ(pixelAt(0, 0, 241), 0u);
+}
+
 // The blast rings drawn at once against the same discs drawn one by one, over a field that is
 // not blank, at centres whole and clipped and at every age of the rings; and discs that do not
 // nest (growing, equal, beyond the table, negative, not whole), which are drawn one by one.
@@ -228,6 +266,27 @@ TEST_F(ScreenTest, DiscsWhollyOffThePageDrawNothing) {
     EXPECT_EQ(countColour(12), 0) << "centre " << c[0] << "," << c[1];
   }
   EXPECT_TRUE(lit(1, 12).empty());
+}
+
+// A radius that rounds below zero leaves the disc's one run empty; the same below a half
+// rounds to zero, one pixel.
+TEST_F(ScreenTest, ANegativeRadiusDrawsNothing) {
+  for (const float r : {-0.5f, -1.0f, -3.0f, -127.0f, -128.0f, -1e9f}) {
+    fillCircle(320, 240, r, 12);
+    EXPECT_EQ(countColour(12), 0) << "radius " << r;
+  }
+  fillCircle(320, 240, -0.4f, 12);
+  EXPECT_EQ(lit(0, 12), (Points{{240, 320}}));
+}
+
+// Centres at the edge of what a 32-bit pixel holds.
+TEST_F(ScreenTest, DiscsCentredAtTheEndsOfTheIntegersDrawNothing) {
+  const float cases[][2] = {{2147483648.0f, 240},  {-2147483648.0f, 240}, {320, 2147483648.0f},
+                            {320, -2147483648.0f}, {3e9f, 3e9f},          {-3e9f, -3e9f}};
+  for (const auto& c : cases) {
+    fillCircle(c[0], c[1], 10, 12);
+    EXPECT_EQ(countColour(12), 0) << "centre " << c[0] << "," << c[1];
+  }
 }
 
 TEST_F(ScreenTest, AHugeDiscCoversTheWholePage) {

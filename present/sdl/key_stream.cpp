@@ -13,6 +13,13 @@ constexpr std::pair<SDL_Scancode, std::uint16_t> kModifierKeys[] = {
 };
 constexpr std::uint16_t kLocks = KMOD_NUM | KMOD_CAPS | KMOD_MODE;
 
+std::uint16_t modifierBit(SDL_Scancode key) {
+  for (const auto& [modifier, bit] : kModifierKeys) {
+    if (modifier == key) return bit;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void KeyStream::systemPress(unsigned keycode) {
@@ -56,7 +63,14 @@ KeyStream::Key KeyStream::sdlKey(SDL_Scancode key, bool down, bool repeat,
                                  std::uint16_t modifiers) {
   if (key < 0 || key >= SDL_NUM_SCANCODES) return {};
   if (!seen_) {
-    return {down ? Key::Kind::kPress : Key::Kind::kRelease, key, repeat, modifiers};
+    const std::uint16_t bit = modifierBit(key);
+    if (down && focusArriving_ && bit != 0) {
+      elsewhere_ |= bit;
+      return {};
+    }
+    if (!down) elsewhere_ &= static_cast<std::uint16_t>(~bit);
+    return {down ? Key::Kind::kPress : Key::Kind::kRelease, key, repeat,
+            static_cast<std::uint16_t>(modifiers & ~elsewhere_)};
   }
   // Releases come from the X events; an SDL press without one is SDL's guess, not a key.
   if (!down || !std::exchange(pressPending_, false)) return {};
@@ -64,6 +78,14 @@ KeyStream::Key KeyStream::sdlKey(SDL_Scancode key, bool down, bool repeat,
   if (!pendingRepeat_) pressed_[key] = true;
   return {Key::Kind::kPress, key, pendingRepeat_,
           static_cast<std::uint16_t>(modifiersHeld() | (modifiers & kLocks))};
+}
+
+void KeyStream::focusArrived() {
+  focusArriving_ = true;
+}
+
+void KeyStream::endOfBatch() {
+  focusArriving_ = false;
 }
 
 std::uint16_t KeyStream::modifiersHeld() const {

@@ -8,7 +8,9 @@
 // takes a release followed within 2 ms by a press of the same key for an auto-repeat, so a fast
 // second press reads as a repeat. The X events, which SDL passes on just before its own, tell
 // presses, releases and repeats in their order; so does the key state X sends after each enter
-// and focus change. Where no X events come (another video driver), SDL's events are taken.
+// and focus change. Where no X events come (another video driver), SDL's events are taken, but
+// for the modifiers SDL says are pressed as the focus arrives: it finds them held (on Wayland
+// in the keys the compositor sends with the focus) and re-sends them, as it does on X11.
 #pragma once
 
 #include <SDL_keycode.h>
@@ -42,6 +44,11 @@ class KeyStream {
   // bits (NumLock, CapsLock) once X events come.
   Key sdlKey(SDL_Scancode key, bool down, bool repeat, std::uint16_t modifiers);
 
+  // The window has just become active: until the end of the batch of events that told it,
+  // SDL's presses of modifiers are the ones it re-sends, held from elsewhere.
+  void focusArrived();
+  void endOfBatch();
+
   // The modifier keys held, as SDL_Keymod bits without the locks.
   std::uint16_t modifiersHeld() const;
 
@@ -55,4 +62,7 @@ class KeyStream {
   std::array<bool, 256> down_{};  // by X keycode
   std::array<SDL_Scancode, 256> scancode_{};
   std::array<bool, SDL_NUM_SCANCODES> pressed_{};  // by scancode: pressed here, not let go
+  // Without X events: modifiers held from elsewhere, which modify nothing until let go.
+  bool focusArriving_ = false;
+  std::uint16_t elsewhere_ = 0;
 };

@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 #include <utility>
 
+#include "altgr.h"
 #include "focus_click.h"
 #include "key_stream.h"
 #include "keymap.h"
@@ -32,7 +32,7 @@ struct Keyboard {
   bool deferred = false;
   PressCode deferredCode{PressCode::Kind::kNothing, 0};
   SDL_Keycode deferredSymbol = SDLK_UNKNOWN;
-  char32_t plain[2] = {0, 0};  // what the key of the last X press types without AltGr
+  PlainCharacters plain;  // what the key of the last X press types without AltGr
 };
 Keyboard keyboard;
 KeyStream keys;
@@ -74,46 +74,19 @@ void flushDeferred() {
 }
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-// The character of an X keysym: Latin-1 keysyms are their code point, Unicode ones carry it.
-char32_t keysymCharacter(KeySym symbol) {
-  if ((symbol >= 0x20 && symbol <= 0x7E) || (symbol >= 0xA0 && symbol <= 0xFF)) {
-    return static_cast<char32_t>(symbol);
-  }
-  if ((symbol & 0xFF000000) == 0x01000000) return static_cast<char32_t>(symbol & 0xFFFFFF);
-  return 0;
-}
-
 // What the key types alone and with Shift, in the keyboard group of the press.
 void readPlainCharacters(const XKeyEvent& press) {
-  keyboard.plain[0] = keyboard.plain[1] = 0;
+  keyboard.plain = {};
   if (display == nullptr) return;
   const auto code = static_cast<KeyCode>(press.keycode);
   const int group = static_cast<int>(press.state >> 13 & 3);
-  keyboard.plain[0] = keysymCharacter(XkbKeycodeToKeysym(display, code, group, 0));
-  keyboard.plain[1] = keysymCharacter(XkbKeycodeToKeysym(display, code, group, 1));
+  const auto level = [&](int shift) {
+    return keysymCharacter(
+        static_cast<std::uint32_t>(XkbKeycodeToKeysym(display, code, group, shift)));
+  };
+  keyboard.plain = {level(0), level(1)};
 }
 #endif
-
-// The first character of UTF-8 text; 0 when malformed.
-char32_t firstCharacter(std::string_view utf8) {
-  if (utf8.empty()) return 0;
-  const auto lead = static_cast<unsigned char>(utf8[0]);
-  const std::size_t n = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : 4;
-  if (utf8.size() < n) return 0;
-  char32_t c = n == 1 ? lead : lead & (0x7F >> n);
-  for (std::size_t i = 1; i < n; ++i) c = c << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-  return c;
-}
-
-// Whether the deferred key typed `c` only because Right Alt was held.
-bool typedWithAltGr(char32_t c) {
-  if (keyboard.plain[0] != 0 || keyboard.plain[1] != 0) {
-    return c != keyboard.plain[0] && c != keyboard.plain[1];
-  }
-  const auto symbol = static_cast<char32_t>(keyboard.deferredSymbol);
-  const char32_t upper = symbol >= 'a' && symbol <= 'z' ? symbol - 'a' + 'A' : symbol;
-  return c != symbol && c != upper;
-}
 
 void holdPresses(const FocusClick::Held& held) {
   for (int bit = 0; bit < 3; ++bit) {
@@ -149,7 +122,10 @@ void inputFocus(bool active, std::uint32_t ms) {
     keyboard.holders.fill(0);
     focusClick.forget();
   }
-  if (!keyboard.active && active) holdPresses(focusClick.activate(ms));
+  if (!keyboard.active && active) {
+    holdPresses(focusClick.activate(ms));
+    keys.focusArrived();
+  }
   if (keyboard.active != active) platformCountInput();
   keyboard.active = active;
 }
@@ -206,7 +182,7 @@ bool inputKey(const SDL_KeyboardEvent& event) {
 
 void inputText(const SDL_TextInputEvent& event) {
   if (std::exchange(keyboard.deferred, false)) {
-    if (!typedWithAltGr(firstCharacter(event.text))) {
+    if (!typedWithAltGr(firstCharacter(event.text), keyboard.plain, keyboard.deferredSymbol)) {
       queue(keyboard.deferredCode);
       return;
     }
@@ -226,4 +202,5 @@ void inputButton(const SDL_MouseButtonEvent& event) {
 
 void inputEndOfBatch() {
   flushDeferred();
+  keys.endOfBatch();
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -24,8 +23,10 @@
 #include "sdl_icon.h"
 #include "sdl_input.h"
 #include "sdl_present.h"
+#include "video_drivers.h"
 #include "window.h"
 #include "window_state.h"
+#include "x_errors.h"
 
 namespace {
 
@@ -338,19 +339,13 @@ void present(Clock::time_point due) {
 }  // namespace
 
 bool sdlWindowOpen(const char* title) {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "%s: cannot start the video system: %s\n", title, SDL_GetError());
-    return false;
-  }
   // Without a display SDL falls back to drawing nowhere; a game nobody can see is an error.
-  const char* current = SDL_GetCurrentVideoDriver();
-  const std::string driver = current != nullptr ? current : "";
-  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  if ((driver == "offscreen" || driver == "dummy") &&
-      (asked == nullptr || std::strstr(asked, driver.c_str()) == nullptr)) {
-    std::fprintf(stderr, "%s: no display to open the window on (is DISPLAY set?)\n", title);
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || !videoDriverShows()) {
+    std::fprintf(stderr, "%s: no video driver can show the window: %s\n", title,
+                 videoDriverFailures().c_str());
     return false;
   }
+  xErrorsOpen();
   int scale = 1;
   if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     scale = scaling::initialScale(usable.w, usable.h);

@@ -161,12 +161,20 @@ class GameTestCase(unittest.TestCase):
         return edition(PROGRAM)
 
 
-def main():
-    """Entry point of every test file: `test_x.py PROGRAM [unittest arguments]`."""
+def main(skip_status=None):
+    """Entry point of every test file: `test_x.py PROGRAM [unittest arguments]`. With
+    `skip_status`, a run in which every test was skipped ends with that status (ctest's
+    SKIP_RETURN_CODE), so ctest shows the file as skipped, not passed."""
     global PROGRAM
     if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
         sys.exit(f"usage: {sys.argv[0]} PATH/TO/grazer8|grazer32 [unittest options]")
     PROGRAM = sys.argv[1]
     if not os.access(PROGRAM, os.X_OK):
         sys.exit(f"{PROGRAM}: not an executable program")
-    unittest.main(module="__main__", argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    if skip_status is None:
+        unittest.main(module="__main__", argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    result = unittest.main(module="__main__", argv=[sys.argv[0]] + sys.argv[2:], verbosity=2,
+                           exit=False).result
+    if result.wasSuccessful() and result.skipped and len(result.skipped) >= result.testsRun:
+        sys.exit(skip_status)
+    sys.exit(0 if result.wasSuccessful() else 1)

@@ -14,10 +14,10 @@ import time
 
 import case
 import moves
-from oracle import PROMPT, START_SCREEN, disc_pixels, mega_chow
-from session import GameLost, vm_rss_kib
-from shot import centre
-from x11 import Display, wait_until
+from oracle import HUD_BOTTOM, PROMPT, START_SCREEN, disc_pixels, mega_chow
+from session import GameLost, XSession, vm_rss_kib
+from shot import Shot, centre
+from x11 import Display, E2EFailure, wait_until
 
 
 # The player's disc while no pointer position is available: centred on (-1, -1), so only its
@@ -85,6 +85,43 @@ class FaultsTest(case.GameTestCase):
         unharmed."""
         self.parked(game, self.corner_clear(game, radius), "the enemies to leave the corner",
                     seconds, until=True, box=(340, 260, 600, 440), give_up=True)
+
+    def empty_corner(self, game, radius, seconds=20):
+        """Leads the enemies within `radius` of the top-left corner away from it, the nearest
+        first: an enemy within 150 of the player heads for it, so the player stands 110 beyond
+        the enemy on the line from the corner, and out of the way when another comes near.
+        Enemies still there after `seconds` count as a game lost."""
+        clear = self.corner_clear(game, radius)
+        deadline = time.monotonic() + seconds
+        while True:
+            shot = game.grab()
+            if moves.lost(shot):
+                game.fail("the game was lost while leading the enemies off the corner", GameLost)
+            if clear(shot):
+                return
+            if time.monotonic() > deadline:
+                raise GameLost(f"enemies stayed within {radius} of the corner for {seconds} s")
+            crowd, chows = moves.enemies(game, shot), moves.chows(game, shot)
+            spot = next(self.lead_spots(crowd, chows, radius), None) or moves.safe_spot(
+                crowd + chows)
+            if game.pointer != spot:
+                game.move(*spot)
+            time.sleep(0.02)
+
+    @staticmethod
+    def lead_spots(crowd, chows, radius):
+        """Where the player may stand to lead an enemy within `radius` of the corner away: 110
+        beyond it, on the line from the corner or up to 60 degrees off it, at least 60 from
+        every enemy and off the chows; for the enemies nearest the corner first."""
+        for ex, ey in sorted((e for e in crowd if math.hypot(*e) < radius),
+                             key=lambda e: math.hypot(*e)):
+            away = math.atan2(ey, ex)
+            for turn in (0, 30, -30, 60, -60):
+                a = away + math.radians(turn)
+                spot = (min(max(round(ex + 110 * math.cos(a)), 20), 619),
+                        min(max(round(ey + 110 * math.sin(a)), HUD_BOTTOM + 10), 459))
+                if moves.nearest(spot, crowd) >= 60 and moves.nearest(spot, chows) >= 25:
+                    yield spot
 
     def parked(self, game, check, what, seconds, until, box=(40, 60, 600, 440), give_up=False):
         """Grabs with the pointer parked off the chows, moving it on when an enemy comes near,
@@ -228,6 +265,9 @@ class FaultsTest(case.GameTestCase):
         self.blast_then_release_elsewhere(game, focus_away)
         self.assertTrue(game.alive())
 
+    # It stands still while dozens of requests go out, long enough on a busy machine for the
+    # enemies to arrive.
+    @case.replay_if_lost(also=("Level 1 Finished!",))
     def test_close_control_and_alt_f4_again_and_again_change_nothing(self):
         game = self.launch()
         white = game.colour["white"]
@@ -329,6 +369,47 @@ class FaultsTest(case.GameTestCase):
                     "level 2 to begin without a key", timeout=20)
         self.assertTrue(game.alive())
 
+    def unmap_and_map(self, game, times):
+        """Unmaps and maps the window `times` times in quick succession, each cycle a run of
+        xdotool; returns once the window is back with the focus."""
+        for cycle in range(times):
+            try:
+                self.session.xdotool("windowunmap", game.window, "windowmap", game.window)
+            except E2EFailure:
+                if not game.alive():
+                    game.fail(f"{game.name} ended at unmap and map number {cycle + 1}")
+                raise
+        wait_until(game.window_exists, 5, "the window mapped again")
+        game.origin = self.session.display.origin(game.window)  # openbox may place it anew
+        game._ensure_focus()
+
+    def test_window_unmapped_and_mapped_again_and_again_answers(self):
+        # openbox destroys the frame of a window that is unmapped and makes a new one when it is
+        # mapped again, while SDL asks the X server about the frame it knew: errors about a
+        # window that is gone, which must neither end the program nor show on the terminal.
+        def attempt():
+            game = self.launch()
+            game.wait_text(1, 1, PROMPT, timeout=10)
+            self.unmap_and_map(game, 200)
+            game.start_play("1", at=(320, 240))
+            game.wait_player(320, 240)
+            # While the window is unmapped, and until SDL tells of the focus that comes back
+            # after the map, the player stands at the corner, where the enemies within 150 of it
+            # head. Those further off mostly wander, a few pixels a second: with none within
+            # 200, standing there for the whole burst is safe.
+            self.empty_corner(game, 200)
+            game.move_outside()
+            self.unmap_and_map(game, 200)
+            x, y = self.park(game)
+            game.wait_player(x, y, "the disc after 200 unmaps and maps in play")
+            game.key("Escape")
+            self.assertEqual(game.wait_exit(5), 0)
+            with open(game.stderr_path, "rb") as f:
+                self.assertEqual(f.read().decode(errors="replace"), "",
+                                 "what the program printed")
+
+        self.in_fresh_games(attempt, ("Level 1 Finished!",))
+
     def test_sigint_and_sigterm_end_the_program(self):
         for sig, in_play in ((signal.SIGINT, True), (signal.SIGTERM, True),
                              (signal.SIGINT, False), (signal.SIGTERM, False)):
@@ -346,6 +427,64 @@ class FaultsTest(case.GameTestCase):
                 self.assertIn(status, (0, -sig, 128 + sig), f"exit status after {sig.name}")
                 wait_until(lambda: not game.window_exists(), 5,
                            f"the window to go after {sig.name}")
+
+
+class WithoutXFixes(XSession):
+    """Xvfb without the XFIXES extension, and no window manager."""
+
+    xvfb_options = ("-extension", "XFIXES")
+
+    def _start_openbox(self):
+        pass
+
+
+class NoUsableDisplayTest(case.GameTestCase):
+    """Where SDL finds no video driver that shows a window, the program says which drivers it
+    tried and what each said, and ends with status 1."""
+
+    session_class = WithoutXFixes
+
+    def start(self, env):
+        """Starts the program as a player does (no SDL_VIDEODRIVER unless `env` sets it)."""
+        env = {**self.session.env(), "DBUS_SESSION_BUS_ADDRESS": "disabled:",
+               "SDL_AUDIODRIVER": "dummy", **env}
+        proc = subprocess.Popen([case.PROGRAM], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                start_new_session=True)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        return proc
+
+    def test_without_xfixes_the_window_opens_and_without_a_server_the_message_says_why(self):
+        # SDL's X11 driver does without XFIXES: the prompt shows. But this Xvfb aborts once an
+        # SDL client leaves it, and the next start finds no X server where DISPLAY points.
+        name = os.path.basename(case.PROGRAM)
+        session = self.session
+        game = self.start({})
+        windows = wait_until(lambda: game.poll() is None and session.display.windows_of(
+            game.pid, name), 15, "the window on the server without XFIXES")
+        wait_until(lambda: Shot(session.display.grab(windows[0], 640, 480), 0).text(
+            1, 1, len(PROMPT)) == PROMPT, 10, "the prompt on the server without XFIXES")
+        session.display.close()  # leave the server before it may go, or Xlib ends this process
+        session.display = None
+        game.terminate()
+        _, err = game.communicate(timeout=5)
+        self.assertEqual(err.decode(errors="replace"), "", "what the program printed there")
+        session.close()
+
+        cases = (({}, "x11: not available, no connection to an X server; wayland: not available; "
+                      "KMSDRM: not available; offscreen: draws nowhere"),
+                 ({"SDL_VIDEODRIVER": "x11"}, "x11: not available, no connection to an X server"))
+        for env, drivers in cases:
+            proc = self.start(env)
+            try:
+                _, err = proc.communicate(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.fail(f"{name} still running 10 s after it started without a display")
+            printed = err.decode(errors="replace")
+            self.assertEqual(proc.returncode, 1, printed)
+            self.assertEqual(printed.splitlines()[-1],
+                             f"{name}: no video driver can show the window: {drivers}")
+            self.assertNotIn("DISPLAY", printed)
 
 
 if __name__ == "__main__":

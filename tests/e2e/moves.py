@@ -4,7 +4,7 @@ enemies (blasting them, for the soak). Used by the tests, tools/soak and tools/s
 import math
 import time
 
-from oracle import DEATH, HUD_BOTTOM
+from oracle import DEATH, HUD_BOTTOM, blast_rings, mega_chow
 from session import GameLost
 
 
@@ -82,3 +82,47 @@ def graze(game, until, what, timeout=15.0):
             game.fail(f"timed out after {timeout} s grazing for {what}")
         target = graze_step(game, shot, target)
         time.sleep(0.02)
+
+
+def blast(game):
+    """From play at level 1, grazes to more than the blast's cost and fires it at a spot away
+    from the enemies, holding the button while the rings show. Returns (the first grab of the
+    rings, the most ring colours seen at once). Raises GameLost when the enemies got in the
+    way."""
+    # A blast costs 50 and needs more than that: eat first, with some to spare for a bite on
+    # the way to the blast point.
+    mega = lambda s: (mega_chow(s) or (0,))[0]  # noqa: E731
+    graze(game, lambda s: mega(s) > 60, "more than 60 MegaChow")
+    # Fire where the rings fit on the field below the HUD, away from the enemies.
+    x, y = safe_spot(enemies(game, game.grab()), box=(125, 150, 515, 355))
+    game.move(x, y)
+    game.wait_player(x, y, "the player's disc at the blast point")
+    if mega(game.last) <= 50:
+        raise GameLost("bites took MegaChow below the blast's cost")
+    seen = {"error": "no grab yet"}
+
+    def rings(shot):
+        count, seen["error"] = blast_rings(shot, game.depth, x, y)
+        return count
+
+    game.button_down()
+    try:
+        first, most = game.wait_for(rings, f"the blast rings around ({x}, {y})", timeout=1,
+                                    describe=lambda s: seen["error"])
+        while count := rings(game.grab()):
+            most = max(most, count)
+    finally:
+        game.button_up()
+    return first, most
+
+
+def wait_next_level(game, old_target):
+    """Waits for the HUD of the level after the one whose target was `old_target`; returns
+    (the grab, the new target). For one frame the old level's last picture may show again (it
+    is on the page the loop shows first), so the HUD to wait for is one with another target."""
+    def next_level(s):
+        line = mega_chow(s)
+        return line if line and line[1] != old_target else None
+
+    shot, (_, target) = game.wait_for(next_level, "the HUD of the next level")
+    return shot, target

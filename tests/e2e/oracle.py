@@ -1,6 +1,8 @@
 """What the game's screen must show, worked out apart from the game: texts, colours, font,
-discs, blast rings, the MegaChow line. Used by the other harness modules and the tests."""
+discs, blast rings, the MegaChow line, the sharp scale. Used by the other harness modules and
+the tests."""
 
+import array
 import os
 import re
 
@@ -134,3 +136,106 @@ def mega_chow(shot):
     """(MegaChow, target) from the HUD, or None while the line is not shown."""
     m = re.match(r"MegaChow: (-?\d+) out of: (-?\d+)(?![0-9])", shot.text(1, 1, 40))
     return (int(m.group(1)), int(m.group(2))) if m else None
+
+
+# ---------------------------------------------------------------------------------------------
+# The sharp scale: nearest neighbour up to a whole multiple, then linear down.
+
+def sharp_axis(size, page):
+    """For each window pixel along one axis of a picture `size` long, the page pixels its colour
+    may come from and the weight of the second: nearest neighbour up to the smallest whole
+    multiple k at least as large, then linear with centred samples down to `size`. A sample
+    within a hair of a boundary may fall either way, so both sides count then."""
+    k = -(-size // page)
+    big = k * page
+    out = []
+    for u in range(size):
+        s = min(max((u + 0.5) * big / size - 0.5, 0), big - 1)
+        near = set()
+        for t in (s - 0.02, s + 0.02):
+            t = min(max(t, 0), big - 1)
+            near.update((int(t) // k, min(int(t) + 1, big - 1) // k))
+        first = int(s)
+        weight = s - first if first // k != min(first + 1, big - 1) // k else 0.0
+        out.append((sorted(near), weight))
+    return out
+
+
+def channels(colour):
+    return colour >> 16 & 255, colour >> 8 & 255, colour & 255
+
+
+def within(colour, sources):
+    """Each channel of the colour lies between those of the sources (one step of rounding)."""
+    got = channels(colour)
+    spans = list(zip(*map(channels, sources)))
+    return all(min(c) - 1 <= g <= max(c) + 1 for g, c in zip(got, spans))
+
+
+def sharp_fault(px, width, rect, page):
+    """Why the window pixels px (`width` a row) do not show the 640 x 480 `page` sharply in
+    rect; None when they do. A pixel whose samples all fall in one page pixel is that pixel's
+    colour exactly; any other lies between the colours it is sampled from, and where two
+    sources differ clearly and the weight is near the middle it is a blend of them, not one of
+    them (which would be plain nearest neighbour)."""
+    x0, y0, w, h = rect
+    xs, ys = sharp_axis(w, WIDTH), sharp_axis(h, HEIGHT)
+    first_x = [c[0][0] for c in xs]
+    pure_us = [u for u in range(w) if len(xs[u][0]) == 1]
+    blend_us = [u for u in range(w) if len(xs[u][0]) > 1]
+    for v, (rows, wy) in enumerate(ys):
+        start = (y0 + v) * width + x0
+        got = px[start:start + w]
+        lines = [page.px[r * WIDTH:(r + 1) * WIDTH] for r in rows]
+        one = lines[0][0]
+        if all(line.count(one) == WIDTH for line in lines):  # a row of one colour, often black
+            if got.count(one) == w:
+                continue
+            u = next(u for u in range(w) if got[u] != one)
+            return f"window pixel ({x0 + u}, {y0 + v}) is {got[u]:06x}, not {one:06x}"
+        ideals = [array.array("I", map(line.__getitem__, first_x)) for line in lines]
+        todo = blend_us + [u for u in pure_us if any(i[u] != got[u] for i in ideals)]
+        for u in todo:
+            colour = got[u]
+            cols, wx = xs[u]
+            sources = [page.px[r * WIDTH + c] for r in rows for c in cols]
+            if len(rows) == 1 and len(cols) == 1:
+                return (f"window pixel ({x0 + u}, {y0 + v}) is {colour:06x}, not page pixel "
+                        f"{(cols[0], rows[0])}'s {sources[0]:06x}")
+            if not within(colour, sources):
+                return (f"window pixel ({x0 + u}, {y0 + v}) is {colour:06x}, outside the "
+                        f"colours {[f'{c:06x}' for c in sources]} of page pixels {cols} x {rows}")
+            # One axis blended halfway between two clearly different colours: a blend it must be.
+            halfway = ((len(rows) == 1 and len(cols) == 2 and 0.25 <= wx <= 0.75)
+                       or (len(cols) == 1 and len(rows) == 2 and 0.25 <= wy <= 0.75))
+            if halfway and colour in sources and max(
+                    abs(a - b) for a, b in zip(channels(sources[0]), channels(sources[-1]))) >= 64:
+                return (f"window pixel ({x0 + u}, {y0 + v}) is {colour:06x}, one of "
+                        f"{[f'{c:06x}' for c in sources]} unblended, as nearest neighbour gives")
+    return None
+
+
+def picture_rect(width, height):
+    """Where a window of that size shows the drawing area: (x, y, w, h) of the largest 4:3
+    rectangle of whole 4 x 3 steps, centred."""
+    step = min(width // 4, height // 3)
+    return (width - 4 * step) // 2, (height - 3 * step) // 2, 4 * step, 3 * step
+
+
+def ideal_box(pixels, rect):
+    """Where page pixels land in the window: (left, top, right, bottom) as real numbers."""
+    x0, y0, w, h = rect
+    xs = [p[0] for p in pixels]
+    ys = [p[1] for p in pixels]
+    return (x0 + min(xs) * w / WIDTH, y0 + min(ys) * h / HEIGHT,
+            x0 + (max(xs) + 1) * w / WIDTH - 1, y0 + (max(ys) + 1) * h / HEIGHT - 1)
+
+
+def greenish(colour):
+    """The player's green, or mostly it, as a blend at the disc's edge gives."""
+    return colour >> 8 & 255 >= 0x80 and colour >> 16 & 255 < 0x80
+
+
+def near(box, ideal):
+    """Each edge of the box within a window pixel of the ideal one."""
+    return all(abs(a - b) <= 1 for a, b in zip(box, ideal))

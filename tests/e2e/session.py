@@ -1,5 +1,6 @@
-"""Xvfb with openbox, and a running grazer8 / grazer32: window, real input, grabs, waits,
-standard error, exit and the way into play. Used by case.py, the tests and the tools."""
+"""An X server (Xvfb, or Xorg with the dummy video driver) with openbox, and a running grazer8 /
+grazer32: window, real input, grabs, waits, standard error, exit and the way into play. Used by
+case.py, servers.py, the tests and the tools."""
 
 import ctypes
 import math
@@ -10,10 +11,11 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 
 from oracle import COLOURS, HEIGHT, PROMPT, START_SCREEN, WIDTH, disc_pixels, edition
 from shot import Shot, centre
-from x11 import Display, E2EFailure, wait_until
+from x11 import Display, E2EFailure, wait_settled, wait_until
 
 HOLD = 0.05  # seconds a key or button is held: longer than the window's 10 ms poll
 
@@ -84,57 +86,177 @@ def _stop(proc, grace=2.0):
 
 
 # ---------------------------------------------------------------------------------------------
-# The X server with its window manager.
+# The X servers.
+
+def modeline(width, height):
+    """An xorg.conf modeline near 60 Hz: CVT's blanking for 1280 x 720 (hsync from 64 to 192
+    pixels past the picture, 384 in all; vsync 3 to 8 lines past it, 28 in all) and its pixel
+    clock rounded down to 0.25 MHz. 1280 x 720 gives 74.50 MHz, 59.86 Hz, as a monitor does.
+    Returns (the line, its refresh rate in Hz)."""
+    h_total, v_total = width + 384, height + 28
+    clock = math.floor(h_total * v_total * 60 / 250e3) * 0.25
+    line = (f'Modeline "{width}x{height}_60" {clock:.2f} {width} {width + 64} {width + 192} '
+            f"{h_total} {height} {height + 3} {height + 8} {v_total} -hsync +vsync")
+    return line, clock * 1e6 / (h_total * v_total)
+
+
+def xorg_config(width, height):
+    """An xorg.conf for one screen on the dummy video driver, needing no input devices (nor
+    udev to find them)."""
+    line, _ = modeline(width, height)
+    return f"""Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+  {line}
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual {width} {height}
+    Modes "{width}x{height}_60"
+  EndSubSection
+EndSection
+"""
+
+
+def _xvfb(session, fd):
+    return ["Xvfb", "-displayfd", str(fd), "-screen", "0", "%dx%dx24" % session.screen, "-r",
+            "-nolisten", "tcp", "-noreset", *session.xvfb_options]
+
+
+def _xorg(session, fd):
+    config = os.path.join(session.home, "xorg.conf")
+    with open(config, "w") as f:
+        f.write(xorg_config(*session.screen))
+    return ["Xorg", "-displayfd", str(fd), "-r", "-noreset", "-nolisten", "tcp", "-config",
+            config, "-logfile", os.path.join(session.home, "xorg.log")]
+
+
+# Each server: its program, the Debian packages that bring what it needs, its command line.
+# -r: no auto-repeat, or a held key floods the 15-code buffer.
+SERVERS = {
+    "xvfb": ("Xvfb", "xvfb", _xvfb),
+    "xorg": ("Xorg", "xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils", _xorg),
+}
+
+# What Xorg says when it will not run for this user: a set-uid Xorg takes a -config only
+# relative to its own folders, and Debian's wrapper lets only console users start it.
+XORG_REFUSALS = ("elevated privileges", "Only console users are allowed")
+
 
 class XSession:
-    """Xvfb on a free display with openbox running and ready."""
+    """An X server on a free display with openbox running and ready: Xvfb, or with
+    server="xorg" an Xorg on the dummy video driver, whose display reports a refresh rate as a
+    monitor does (Xvfb reports 0 Hz). `screen` is its size; `layout` an XKB layout, set with
+    the evdev key codes both servers then share. `name` is the display (":N"); `server` says
+    which server it is."""
 
     screen = (1024, 768)
+    xvfb_options = ()  # more options for Xvfb, such as an extension to leave out
 
-    def __init__(self):
-        for tool in ("Xvfb", "openbox", "xdotool"):
+    def __init__(self, server="xvfb", screen=None, layout=None):
+        if server not in SERVERS:
+            raise ValueError(f"unknown X server {server!r}: one of {', '.join(SERVERS)}")
+        self.server = server
+        program, packages, _ = SERVERS[server]
+        if screen:
+            self.screen = tuple(screen)
+        for tool in (program, "openbox", "xdotool") + (("xrandr",) if server == "xorg" else ()):
             if not shutil.which(tool):
-                raise E2EFailure(f"{tool} not found; install the packages xvfb openbox xdotool")
+                raise E2EFailure(f"{tool} not found; install the packages {packages} openbox "
+                                 "xdotool")
         self.home = tempfile.mkdtemp(prefix="grazer-e2e-home-")
         self.procs = []
         self.display = None
+        self.other = None  # the harness's own window that takes the focus away, and its client
         try:
-            self._start_xvfb()
+            self._start_server()
+            if layout or server == "xorg":
+                # Xorg without input devices starts on the old xfree86 key codes; Xvfb on evdev.
+                self.set_layout(layout or "us")
+            if server == "xorg":
+                self._check_refresh_rate()
             self._start_openbox()
         except BaseException:
             self.close()
             raise
 
-    def _start_xvfb(self):
+    def _start_server(self):
+        program, _, command = SERVERS[self.server]
+        log_name = f"{self.server}.stderr"
         read_end, write_end = os.pipe()
-        size = "%dx%dx24" % self.screen
-        with open(os.path.join(self.home, "xvfb.log"), "wb") as log:
-            xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-r",
-                 "-nolisten", "tcp", "-noreset"],
-                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log,
-                start_new_session=True, preexec_fn=_die_with_harness)
+        with open(os.path.join(self.home, log_name), "wb") as log:
+            server = subprocess.Popen(
+                command(self, write_end), pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                stderr=log, start_new_session=True, preexec_fn=_die_with_harness)
         os.close(write_end)
-        self.procs.append(xvfb)
+        self.procs.append(server)
         number = b""
         deadline = time.monotonic() + 15
-        while not number.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or xvfb.poll() is not None:
-                os.close(read_end)
-                raise E2EFailure("Xvfb did not report its display: " + self._log("xvfb.log"))
-            if select.select([read_end], [], [], left)[0]:
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    os.close(read_end)
-                    raise E2EFailure("Xvfb closed -displayfd: " + self._log("xvfb.log"))
-                number += chunk
-        os.close(read_end)
+        try:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or server.poll() is not None:
+                    self._refused(program, log_name)
+                    raise E2EFailure(f"{program} did not report its display: "
+                                     + self._log(log_name))
+                if select.select([read_end], [], [], left)[0]:
+                    chunk = os.read(read_end, 16)
+                    if not chunk:
+                        self._refused(program, log_name)
+                        raise E2EFailure(f"{program} closed -displayfd: " + self._log(log_name))
+                    number += chunk
+        finally:
+            os.close(read_end)
         self.name = ":" + number.decode().strip()
         self.display = Display(self.name)
         root = self.display.attributes(self.display.root)
         if (root.width, root.height) != self.screen:
-            raise E2EFailure(f"screen is {root.width}x{root.height}, wanted {size}")
+            raise E2EFailure(f"screen is {root.width}x{root.height}, wanted "
+                             "%dx%d" % self.screen)
+
+    def _refused(self, program, log_name):
+        """Skips, naming the reason, when the server will not run for a user who is not root."""
+        said = self._log(log_name)
+        if os.geteuid() != 0 and any(r in said for r in XORG_REFUSALS):
+            raise unittest.SkipTest(f"{program} does not run for this user (it needs root "
+                                    f"here, as CI runs): {said.strip().splitlines()[-1]}")
+
+    def set_layout(self, layout):
+        """The XKB layout of the keyboard, on the evdev key codes (Right Alt is key 108)."""
+        subprocess.run(["setxkbmap", "-display", self.name, "-rules", "evdev", "-model",
+                        "pc105", "-layout", layout], check=True, env=self.env(), timeout=20)
+
+    def refresh_rate(self):
+        """The refresh rate the display reports for its current mode, in Hz (xrandr's)."""
+        done = subprocess.run(["xrandr", "--display", self.name, "--query"], env=self.env(),
+                              capture_output=True, text=True, timeout=20)
+        for line in done.stdout.splitlines():
+            for field in line.split():
+                if field.endswith(("*", "*+")):
+                    return float(field.rstrip("*+"))
+        raise E2EFailure(f"xrandr shows no current mode:\n{done.stdout}{done.stderr}")
+
+    def _check_refresh_rate(self):
+        # The point of this server is a display with a beat: never run on one without.
+        wanted = round(modeline(*self.screen)[1], 2)
+        rate = self.refresh_rate()
+        if abs(rate - wanted) > 0.01:
+            raise E2EFailure(f"the dummy display reports {rate} Hz, its modeline {wanted} Hz")
 
     def _start_openbox(self):
         env = self.env()
@@ -190,10 +312,34 @@ class XSession:
             raise E2EFailure(f"xdotool {' '.join(map(str, args))} failed: "
                              f"{done.stderr.decode(errors='replace')}")
 
-    def launch(self, program, name=None, checks_way_in=True, own_renderer=False, extra_env=None):
-        return Game(self, program, name, checks_way_in, own_renderer, extra_env)
+    def launch(self, program, name=None, checks_way_in=True, own_renderer=False, extra_env=None,
+               cpus=None):
+        return Game(self, program, name, checks_way_in, own_renderer, extra_env, cpus)
+
+    def focus_elsewhere(self):
+        """Gives the keyboard focus to a window of the harness's own, which ignores every key:
+        a second X client's, mapped once and raised again each time."""
+        if self.other is None:
+            client = Display(self.name)
+            self.other = (client, client.create_window(0, 0, 150, 150, 0xFFFFFF))
+            window = self.other[1]
+            wait_until(lambda: self.display.viewable(window), 10, "the harness's window to show")
+            # In the screen's corner, clear of a centred game window, whose grabs it would spoil.
+            self.xdotool("windowmove", "--sync", window, 0, 0)
+        window = self.other[1]
+        self.xdotool("windowactivate", "--sync", window)
+        wait_until(lambda: has_focus(self, window), 5, "the harness's window to take the focus")
+
+    def focus_back(self, game):
+        """Gives the focus back to the game's window, as the window manager does on Alt+Tab."""
+        self.xdotool("windowactivate", "--sync", game.window)
+        wait_until(lambda: has_focus(self, game.window), 5,
+                   "the game window to take the focus back")
 
     def close(self):
+        if self.other:
+            self.other[0].close()
+            self.other = None
         if self.display:
             self.display.close()
             self.display = None
@@ -201,6 +347,24 @@ class XSession:
             _stop(proc)
         self.procs = []
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+# The AltGr key of a PC keyboard, Right Alt, is X key 108 on the evdev key codes; xdotool would
+# take the first key that has the keysym, 92, which no PC keyboard has.
+_KEYCODES = {"ISO_Level3_Shift": "108"}
+
+
+def _key(name):
+    """A key name as xdotool takes it: a keysym's name, or a key code."""
+    return _KEYCODES.get(name, name)
+
+
+def has_focus(session, window):
+    """The window, or a window inside it or around it (the window manager's frame), has the
+    keyboard focus."""
+    x = session.display
+    f = x.focus()
+    return f == window or window in x.children(f)[1] or f in x.children(window)[1]
 
 
 # ---------------------------------------------------------------------------------------------
@@ -212,10 +376,11 @@ class Game:
     `checks_way_in` is False on a game that replays a lost one: the prompt and the start
     screen were checked on the first game, so the way into play only waits for what it must.
     With `own_renderer` the program chooses its renderer as it does for a player; `extra_env`
-    sets variables of its environment (None takes one away)."""
+    sets variables of its environment (None takes one away); `cpus`, a set of CPU numbers, pins
+    the whole process to them from its start."""
 
     def __init__(self, session, program, name=None, checks_way_in=True, own_renderer=False,
-                 extra_env=None):
+                 extra_env=None, cpus=None):
         self.session = session
         self.x = session.display
         self.program = os.path.abspath(program)
@@ -238,10 +403,15 @@ class Game:
                 env.pop(key, None)
             else:
                 env[key] = value
+        def before_exec():
+            _die_with_harness()
+            if cpus:
+                os.sched_setaffinity(0, cpus)
+
         with open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen([self.program], env=env, stdin=subprocess.DEVNULL,
                                          stdout=err, stderr=err, start_new_session=True,
-                                         preexec_fn=_die_with_harness)
+                                         preexec_fn=before_exec)
         self.status = None
         self.window = self._find_window()
         self.origin = self.x.origin(self.window)
@@ -250,13 +420,23 @@ class Game:
     # The window ---------------------------------------------------------------------------
 
     def _find_window(self):
+        # Choosing its renderer, the program may try OpenGL renderers first, each of which
+        # replaces the window by a new one (on Xorg, where the server offers direct rendering).
+        # The icon is set once the renderer exists; the window taken is one with the icon that
+        # stays the program's for a while.
         def found():
             self._check_alive("while opening its window")
-            wins = self.x.windows_of(self.proc.pid, self.name)
+            wins = [w for w in self.x.windows_of(self.proc.pid, self.name)
+                    if self.x.prop(w, "_NET_WM_ICON")]
             return wins and max(wins, key=lambda w: self.size(w)[0] * self.size(w)[1])
 
-        return wait_until(found, 15, f"a viewable window of {self.name} (pid {self.proc.pid})",
-                          interval=0.02)
+        what = f"a viewable window of {self.name} (pid {self.proc.pid})"
+        deadline = time.monotonic() + 15
+        while True:
+            window = wait_until(found, max(deadline - time.monotonic(), 0), what,
+                                interval=0.02)
+            if wait_settled(found, what, quiet=0.25, timeout=15) == window:
+                return window
 
     def _ensure_focus(self):
         def focused():
@@ -280,22 +460,41 @@ class Game:
     def window_exists(self):
         return self.x.viewable(self.window)
 
+    def fullscreen(self):
+        """The window manager shows the window full screen."""
+        state = self.x.prop(self.window, "_NET_WM_STATE") or []
+        return self.x.atom("_NET_WM_STATE_FULLSCREEN") in state
+
+    def window_shot(self):
+        """(width, height, pixels) of the whole window, the pixels 0xRRGGBB row by row."""
+        self._check_alive("while grabbing")
+        w, h = self.size()
+        return w, h, self.x.grab(self.window, w, h)
+
     # Input (XTEST through xdotool, without --window) -------------------------------------------
 
     def key(self, name, hold=HOLD):
+        name = _key(name)
         self.session.xdotool("keydown", name, "sleep", hold, "keyup", name)
 
     def keydown(self, name):
-        self.session.xdotool("keydown", name)
+        self.session.xdotool("keydown", _key(name))
 
     def keyup(self, name):
-        self.session.xdotool("keyup", name)
+        self.session.xdotool("keyup", _key(name))
 
     def chord(self, *names, hold=HOLD):
         """Presses the keys in order, holds them, releases them in reverse order."""
+        names = [_key(n) for n in names]
         args = [a for n in names for a in ("keydown", n)] + ["sleep", hold]
         args += [a for n in reversed(names) for a in ("keyup", n)]
         self.session.xdotool(*args)
+
+    def burst(self, names, times):
+        """The chord of the keys `times` times, with no pause at all."""
+        chord = [a for n in map(_key, names) for a in ("keydown", n)]
+        chord += [a for n in reversed([_key(n) for n in names]) for a in ("keyup", n)]
+        self.session.xdotool(*[a for _ in range(times) for a in chord])
 
     def type(self, text):
         # --delay 100: each key is held ~50 ms
@@ -305,6 +504,12 @@ class Game:
         """Moves the pointer to pixel (x, y) of the drawing area."""
         self.pointer = (x, y)
         self.session.xdotool("mousemove", self.origin[0] + x, self.origin[1] + y)
+
+    def point(self, x, y):
+        """Moves the pointer to point (x, y) of the window, wherever the window is now."""
+        self.pointer = None
+        left, top = self.x.origin(self.window)
+        self.session.xdotool("mousemove", left + x, top + y)
 
     def move_outside(self):
         """Moves the pointer off the window, to the screen corner farthest from it."""

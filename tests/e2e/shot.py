@@ -1,10 +1,13 @@
-"""One grab of the 640 x 480 drawing area read as pixels, text cells and discs, and the PNG
-writing of a failure's evidence. Used by session.py, moves.py, the tests and the tools."""
+"""One grab of the 640 x 480 drawing area read as pixels, text cells and discs, a grab of the
+whole window at any size, and the PNG writing of a failure's evidence. Used by session.py,
+moves.py, the tests and the tools."""
 
+import array
 import struct
 import zlib
 
-from oracle import DISC, FONT, GLYPH_CHAR, HEIGHT, UNKNOWN, WIDTH, disc_pixels
+from oracle import (DISC, FONT, GLYPH_CHAR, HEIGHT, UNKNOWN, WIDTH, disc_pixels, greenish,
+                    sharp_fault)
 
 
 def save_png(path, px, width, height):
@@ -160,3 +163,97 @@ class Shot:
     def top_line(self):
         """Text row 1 as read, trailing blanks dropped: what names a screen."""
         return self.text(1, 1, 80).rstrip()
+
+
+class WindowShot:
+    """The whole window as 0xRRGGBB values, row by row."""
+
+    def __init__(self, pixels, width, height, taken):
+        self.px, self.width, self.height, self.taken = pixels, width, height, taken
+
+    def count(self, colour):
+        return self.px.count(colour)
+
+    def box(self, colour):
+        """(left, top, right, bottom) around the pixels of the colour; None when there are none."""
+        rows = [y for y in range(self.height)
+                if colour in self.px[y * self.width:(y + 1) * self.width]]
+        if not rows:
+            return None
+        lefts, rights = [], []
+        for y in rows:
+            row = self.px[y * self.width:(y + 1) * self.width]
+            lefts.append(row.index(colour))
+            rights.append(self.width - 1 - row[::-1].index(colour))
+        return min(lefts), rows[0], max(rights), rows[-1]
+
+    def bars_black(self, rect):
+        """Everything outside the rectangle (x, y, w, h) is black."""
+        x0, y0, w, h = rect
+        width = self.width
+
+        def black(a, b):
+            return self.px[a:b].count(0) == b - a
+
+        return (black(0, y0 * width) and black((y0 + h) * width, self.height * width)
+                and all(black(y * width, y * width + x0)
+                        and black(y * width + x0 + w, (y + 1) * width)
+                        for y in range(y0, y0 + h)))
+
+    def area(self, rect):
+        """The drawing area read back as a 640 x 480 Shot from a rectangle that shows it at a
+        whole multiple k; None when a k x k block of the rectangle is not of one colour."""
+        x0, y0, w, h = rect
+        k = w // WIDTH
+        assert (w, h) == (k * WIDTH, k * HEIGHT), rect
+        out = array.array("I")
+        for y in range(HEIGHT):
+            first = (y0 + k * y) * self.width + x0
+            row = self.px[first:first + w]
+            if any(self.px[first + i * self.width:first + i * self.width + w] != row
+                   for i in range(1, k)):
+                return None
+            sampled = row[0::k]
+            if any(row[j::k] != sampled for j in range(1, k)):
+                return None
+            out.extend(sampled)
+        return Shot(out, self.taken)
+
+    def shows(self, page, rect):
+        """The rectangle shows the 640 x 480 `page` (a Shot) and everything around it is black:
+        exactly, pixel for pixel, at a whole multiple; sharply scaled elsewhere."""
+        return self.bars_black(rect) and self.fault(page, rect) is None
+
+    def fault(self, page, rect):
+        """Why the rectangle does not show the page; None when it does."""
+        if rect[2] % WIDTH == 0:
+            area = self.area(rect)
+            return None if area is not None and area.px == page.px else "not the page exactly"
+        return sharp_fault(self.px, self.width, rect, page)
+
+    def green_box(self):
+        """(left, top, right, bottom) around the player's green and its blends at the edges;
+        None when no pixel is green."""
+        pure = self.box(0x00FF00)
+        if pure is None:
+            return None
+        left, top, right, bottom = pure
+        grow = True
+        while grow:  # take in the blended rim, however wide
+            grow = False
+            for x, y in [(left - 1, None), (right + 1, None), (None, top - 1), (None, bottom + 1)]:
+                if x is not None and 0 <= x < self.width and any(
+                        greenish(self.px[r * self.width + x]) for r in range(top, bottom + 1)):
+                    left, right, grow = min(left, x), max(right, x), True
+                if y is not None and 0 <= y < self.height and any(
+                        greenish(c) for c in self.px[y * self.width + left:
+                                                     y * self.width + right + 1]):
+                    top, bottom, grow = min(top, y), max(bottom, y), True
+        return left, top, right, bottom
+
+    def summary(self):
+        return f"  the whole window, {self.width}x{self.height}"
+
+    def save_png(self, path):
+        save_png(path, self.px, self.width, self.height)
+        return path

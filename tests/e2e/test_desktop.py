@@ -10,7 +10,6 @@ pointer's shape from the X server through libXfixes (Debian: libxfixes3).
 Usage: test_desktop.py PATH/TO/grazer8|grazer32 [unittest options]
 """
 
-import array
 import ctypes
 import ctypes.util
 import math
@@ -20,102 +19,15 @@ import time
 import zlib
 
 import case
-from oracle import DEATH, HEIGHT, HUD_BOTTOM, PROMPT, START_SCREEN, WIDTH, disc_pixels
+from oracle import (DEATH, HEIGHT, HUD_BOTTOM, PROMPT, START_SCREEN, WIDTH, disc_pixels,
+                    ideal_box, near)
 from session import Game, GameLost, XSession
-from shot import Shot, centre, save_png
+from shot import WindowShot, centre
 from x11 import E2EFailure, XFree, wait_until
 
 SCREEN = (1920, 1080)
 FULL = (240, 0, 1440, 1080)  # where the area lies in full screen: 2.25 screen pixels a pixel
 MEGACHOW_LINE = "MegaChow: 50 out of: 75"  # level 1 at difficulty 1, nothing eaten yet
-
-
-def sharp_axis(size, page):
-    """For each window pixel along one axis of a picture `size` long, the page pixels its colour
-    may come from and the weight of the second: nearest neighbour up to the smallest whole
-    multiple k at least as large, then linear with centred samples down to `size`. A sample
-    within a hair of a boundary may fall either way, so both sides count then."""
-    k = -(-size // page)
-    big = k * page
-    out = []
-    for u in range(size):
-        s = min(max((u + 0.5) * big / size - 0.5, 0), big - 1)
-        near = set()
-        for t in (s - 0.02, s + 0.02):
-            t = min(max(t, 0), big - 1)
-            near.update((int(t) // k, min(int(t) + 1, big - 1) // k))
-        first = int(s)
-        weight = s - first if first // k != min(first + 1, big - 1) // k else 0.0
-        out.append((sorted(near), weight))
-    return out
-
-
-def channels(colour):
-    return colour >> 16 & 255, colour >> 8 & 255, colour & 255
-
-
-def within(colour, sources):
-    """Each channel of the colour lies between those of the sources (one step of rounding)."""
-    got = channels(colour)
-    spans = list(zip(*map(channels, sources)))
-    return all(min(c) - 1 <= g <= max(c) + 1 for g, c in zip(got, spans))
-
-
-def sharp_fault(px, width, rect, page):
-    """Why the window pixels px (`width` a row) do not show the 640 x 480 `page` sharply in
-    rect; None when they do. A pixel whose samples all fall in one page pixel is that pixel's
-    colour exactly; any other lies between the colours it is sampled from, and where two
-    sources differ clearly and the weight is near the middle it is a blend of them, not one of
-    them (which would be plain nearest neighbour)."""
-    x0, y0, w, h = rect
-    xs, ys = sharp_axis(w, WIDTH), sharp_axis(h, HEIGHT)
-    first_x = [c[0][0] for c in xs]
-    pure_us = [u for u in range(w) if len(xs[u][0]) == 1]
-    blend_us = [u for u in range(w) if len(xs[u][0]) > 1]
-    for v, (rows, wy) in enumerate(ys):
-        start = (y0 + v) * width + x0
-        got = px[start:start + w]
-        lines = [page.px[r * WIDTH:(r + 1) * WIDTH] for r in rows]
-        one = lines[0][0]
-        if all(line.count(one) == WIDTH for line in lines):  # a row of one colour, often black
-            if got.count(one) == w:
-                continue
-            u = next(u for u in range(w) if got[u] != one)
-            return f"window pixel ({x0 + u}, {y0 + v}) is {got[u]:06x}, not {one:06x}"
-        ideals = [array.array("I", map(line.__getitem__, first_x)) for line in lines]
-        todo = blend_us + [u for u in pure_us if any(i[u] != got[u] for i in ideals)]
-        for u in todo:
-            colour = got[u]
-            cols, wx = xs[u]
-            sources = [page.px[r * WIDTH + c] for r in rows for c in cols]
-            if len(rows) == 1 and len(cols) == 1:
-                return (f"window pixel ({x0 + u}, {y0 + v}) is {colour:06x}, not page pixel "
-                        f"{(cols[0], rows[0])}'s {sources[0]:06x}")
-            if not within(colour, sources):
-                return (f"window pixel ({x0 + u}, {y0 + v}) is {colour:06x}, outside the "
-                        f"colours {[f'{c:06x}' for c in sources]} of page pixels {cols} x {rows}")
-            # One axis blended halfway between two clearly different colours: a blend it must be.
-            halfway = ((len(rows) == 1 and len(cols) == 2 and 0.25 <= wx <= 0.75)
-                       or (len(cols) == 1 and len(rows) == 2 and 0.25 <= wy <= 0.75))
-            if halfway and colour in sources and max(
-                    abs(a - b) for a, b in zip(channels(sources[0]), channels(sources[-1]))) >= 64:
-                return (f"window pixel ({x0 + u}, {y0 + v}) is {colour:06x}, one of "
-                        f"{[f'{c:06x}' for c in sources]} unblended, as nearest neighbour gives")
-    return None
-
-
-def ideal_box(pixels, rect):
-    """Where page pixels land in the window: (left, top, right, bottom) as real numbers."""
-    x0, y0, w, h = rect
-    xs = [p[0] for p in pixels]
-    ys = [p[1] for p in pixels]
-    return (x0 + min(xs) * w / WIDTH, y0 + min(ys) * h / HEIGHT,
-            x0 + (max(xs) + 1) * w / WIDTH - 1, y0 + (max(ys) + 1) * h / HEIGHT - 1)
-
-
-def greenish(colour):
-    """The player's green, or mostly it, as a blend at the disc's edge gives."""
-    return colour >> 8 & 255 >= 0x80 and colour >> 16 & 255 < 0x80
 
 
 # The pointer's shape as the X server shows it, through the XFixes extension.
@@ -182,100 +94,6 @@ LEVEL_1_FINISHED = "Level 1 Finished!"
 class BigScreen(XSession):
     """The harness's X session on a 1920 x 1080 screen instead of its 1024 x 768."""
     screen = SCREEN
-
-
-class WindowShot:
-    """The whole window as 0xRRGGBB values, row by row."""
-
-    def __init__(self, pixels, width, height, taken):
-        self.px, self.width, self.height, self.taken = pixels, width, height, taken
-
-    def count(self, colour):
-        return self.px.count(colour)
-
-    def box(self, colour):
-        """(left, top, right, bottom) around the pixels of the colour; None when there are none."""
-        rows = [y for y in range(self.height)
-                if colour in self.px[y * self.width:(y + 1) * self.width]]
-        if not rows:
-            return None
-        lefts, rights = [], []
-        for y in rows:
-            row = self.px[y * self.width:(y + 1) * self.width]
-            lefts.append(row.index(colour))
-            rights.append(self.width - 1 - row[::-1].index(colour))
-        return min(lefts), rows[0], max(rights), rows[-1]
-
-    def bars_black(self, rect):
-        """Everything outside the rectangle (x, y, w, h) is black."""
-        x0, y0, w, h = rect
-        width = self.width
-
-        def black(a, b):
-            return self.px[a:b].count(0) == b - a
-
-        return (black(0, y0 * width) and black((y0 + h) * width, self.height * width)
-                and all(black(y * width, y * width + x0)
-                        and black(y * width + x0 + w, (y + 1) * width)
-                        for y in range(y0, y0 + h)))
-
-    def area(self, rect):
-        """The drawing area read back as a 640 x 480 Shot from a rectangle that shows it at a
-        whole multiple k; None when a k x k block of the rectangle is not of one colour."""
-        x0, y0, w, h = rect
-        k = w // WIDTH
-        assert (w, h) == (k * WIDTH, k * HEIGHT), rect
-        out = array.array("I")
-        for y in range(HEIGHT):
-            first = (y0 + k * y) * self.width + x0
-            row = self.px[first:first + w]
-            if any(self.px[first + i * self.width:first + i * self.width + w] != row
-                   for i in range(1, k)):
-                return None
-            sampled = row[0::k]
-            if any(row[j::k] != sampled for j in range(1, k)):
-                return None
-            out.extend(sampled)
-        return Shot(out, self.taken)
-
-    def shows(self, page, rect):
-        """The rectangle shows the 640 x 480 `page` (a Shot) and everything around it is black:
-        exactly, pixel for pixel, at a whole multiple; sharply scaled elsewhere."""
-        return self.bars_black(rect) and self.fault(page, rect) is None
-
-    def fault(self, page, rect):
-        """Why the rectangle does not show the page; None when it does."""
-        if rect[2] % WIDTH == 0:
-            area = self.area(rect)
-            return None if area is not None and area.px == page.px else "not the page exactly"
-        return sharp_fault(self.px, self.width, rect, page)
-
-    def green_box(self):
-        """(left, top, right, bottom) around the player's green and its blends at the edges;
-        None when no pixel is green."""
-        pure = self.box(0x00FF00)
-        if pure is None:
-            return None
-        left, top, right, bottom = pure
-        grow = True
-        while grow:  # take in the blended rim, however wide
-            grow = False
-            for x, y in [(left - 1, None), (right + 1, None), (None, top - 1), (None, bottom + 1)]:
-                if x is not None and 0 <= x < self.width and any(
-                        greenish(self.px[r * self.width + x]) for r in range(top, bottom + 1)):
-                    left, right, grow = min(left, x), max(right, x), True
-                if y is not None and 0 <= y < self.height and any(
-                        greenish(c) for c in self.px[y * self.width + left:
-                                                     y * self.width + right + 1]):
-                    top, bottom, grow = min(top, y), max(bottom, y), True
-        return left, top, right, bottom
-
-    def summary(self):
-        return f"  the whole window, {self.width}x{self.height}"
-
-    def save_png(self, path):
-        save_png(path, self.px, self.width, self.height)
-        return path
 
 
 class ScaledGame(Game):
@@ -374,11 +192,6 @@ def corner_remnant():
     return {p for p in disc_pixels(-1, -1, 10) if p[1] >= 8}
 
 
-def near(box, ideal):
-    """Each edge of the box within a window pixel of the ideal one."""
-    return all(abs(a - b) <= 1 for a, b in zip(box, ideal))
-
-
 class DesktopTest(case.GameTestCase):
     session_class = BigScreen
     game_class = ScaledGame
@@ -399,17 +212,17 @@ class DesktopTest(case.GameTestCase):
             # 2x would be 960 rows, more than 80 % of the screen's 1080.
             self.assertEqual(game.size(), (640, 480))
         game.enter_difficulty("1")
+        cases = [
+            ((1280, 960), (0, 0, 1280, 960)),  # 2x exactly
+            ((1280, 720), (160, 0, 960, 720)),  # sharp from 2x, bars left and right
+            ((1000, 1000), (0, 125, 1000, 750)),  # sharp from 2x, bars above and below
+            ((1500, 1000), (84, 0, 1332, 999)),  # sharp from 3x, the odd row of bar below
+            ((1000, 500), (168, 1, 664, 498)),  # sharp from 2x, just above the page's size
+            ((600, 400), (34, 0, 532, 399)),  # below the page: linear from the page itself
+            ((500, 700), (0, 162, 500, 375)),
+        ]
         if self.first_game:
             page = game.grab()  # the start screen: it stays as it is until a key
-            cases = [
-                ((1280, 960), (0, 0, 1280, 960)),  # 2x exactly
-                ((1280, 720), (160, 0, 960, 720)),  # sharp from 2x, bars left and right
-                ((1000, 1000), (0, 125, 1000, 750)),  # sharp from 2x, bars above and below
-                ((1500, 1000), (84, 0, 1332, 999)),  # sharp from 3x, the odd row of bar below
-                ((1000, 500), (168, 1, 664, 498)),  # sharp from 2x, just above the page's size
-                ((600, 400), (34, 0, 532, 399)),  # below the page: linear from the page itself
-                ((500, 700), (0, 162, 500, 375)),
-            ]
             for size, rect in cases:
                 game.resize(*size)
                 game.wait_window(lambda s: s.shows(page, rect),

@@ -9,8 +9,7 @@ import re
 
 import case
 import moves
-from oracle import HUD_BOTTOM, blast_rings, mega_chow
-from session import GameLost
+from oracle import HUD_BOTTOM
 
 
 class HudTest(case.GameTestCase):
@@ -71,30 +70,7 @@ class HudTest(case.GameTestCase):
     def test_blast_rings_after_a_left_click(self):
         game = self.launch()
         game.start_play("1", at=(320, 240))
-        # A blast costs 50 and needs more than that: eat first, with some to spare for a bite
-        # on the way to the blast point.
-        mega = lambda s: (mega_chow(s) or (0,))[0]  # noqa: E731
-        moves.graze(game, lambda s: mega(s) > 60, "more than 60 MegaChow")
-        # Fire where the rings fit on the field below the HUD, away from the enemies.
-        x, y = moves.safe_spot(moves.enemies(game, game.grab()), box=(125, 150, 515, 355))
-        game.move(x, y)
-        game.wait_player(x, y, "the player's disc at the blast point")
-        if mega(game.last) <= 50:
-            raise GameLost("bites took MegaChow below the blast's cost")
-        seen = {"error": "no grab yet"}
-
-        def rings(shot):
-            count, seen["error"] = blast_rings(shot, self.depth, x, y)
-            return count
-
-        game.button_down()
-        try:
-            first, most = game.wait_for(rings, f"the blast rings around ({x}, {y})", timeout=1,
-                                        describe=lambda s: seen["error"])
-            while count := rings(game.grab()):
-                most = max(most, count)
-        finally:
-            game.button_up()
+        first, most = moves.blast(game)
         # The frame of the rings shows the blast recharging: the rings last 0.22 s of its 4 s.
         self.assertTrue(first.shows(2, 52, "CHARGING", game.colour["charging"]),
                         "CHARGING beside the first rings\n" + first.summary())

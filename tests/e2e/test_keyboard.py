@@ -12,8 +12,8 @@ import time
 
 import case
 from oracle import PROMPT, START_SCREEN
-from session import HOLD, Game, XSession
-from x11 import Display, E2EFailure, XTestFakeKeyEvent, wait_until
+from session import HOLD, Game, XSession, has_focus
+from x11 import Display, XTestFakeKeyEvent, wait_settled, wait_until
 
 RIGHT_ALT, Q = 108, 24  # X keycodes of the evdev keymap Xvfb uses
 
@@ -38,22 +38,7 @@ def open_other_window(test):
 
 def settled_size(game, quiet=1.0, timeout=10.0):
     """The window's size once it has not changed for `quiet` seconds."""
-    last, since = None, time.monotonic()
-    deadline = since + timeout
-    while time.monotonic() < deadline:
-        size = game.size()
-        if size != last:
-            last, since = size, time.monotonic()
-        elif time.monotonic() - since >= quiet:
-            return size
-        time.sleep(0.01)
-    raise E2EFailure(f"the window still changing size after {timeout} s")
-
-
-def has_focus(session, window):
-    x = session.display
-    f = x.focus()
-    return f == window or window in x.children(f)[1] or f in x.children(window)[1]
+    return wait_settled(game.size, "the window's size", quiet, timeout)
 
 
 class KeyboardTest(case.GameTestCase):

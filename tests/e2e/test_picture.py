@@ -12,7 +12,7 @@ import time
 
 import case
 import test_desktop as desktop
-from oracle import DEATH, HEIGHT, PROMPT, WIDTH, disc_pixels
+from oracle import DEATH, HEIGHT, PROMPT, WIDTH, disc_pixels, sharp_axis, sharp_fault
 from session import GameLost, XSession
 from shot import Shot
 
@@ -25,7 +25,7 @@ def pure_pixels(start, size, page):
     """For each page pixel along one axis, a window pixel that shows its colour alone (the
     middle one of those whose samples all fall in it), by the oracle's sharp axis."""
     alone = [[] for _ in range(page)]
-    for u, (sources, _) in enumerate(desktop.sharp_axis(size, page)):
+    for u, (sources, _) in enumerate(sharp_axis(size, page)):
         if len(sources) == 1:
             alone[sources[0]].append(u)
     missing = [p for p, us in enumerate(alone) if not us]
@@ -102,7 +102,7 @@ class PictureTest(case.GameTestCase):
                 if not shown:
                     raise GameLost(f"no player's disc while waiting for {what}")
                 return None
-            fault = desktop.sharp_fault(s.px, s.width, rect, page)
+            fault = sharp_fault(s.px, s.width, rect, page)
             if fault:
                 faults.append(fault)
             return fault is None

@@ -6,7 +6,7 @@ Usage: test_rules.py PATH/TO/grazer8|grazer32 [unittest options]
 
 import case
 import moves
-from oracle import CONTINUE, DEATH, mega_chow
+from oracle import CONTINUE, DEATH
 
 
 class RulesTest(case.GameTestCase):
@@ -42,13 +42,7 @@ class RulesTest(case.GameTestCase):
         return game
 
     def wait_for_level_2(self, game):
-        # For one frame the old level's last picture may show again (it is on the page the
-        # loop shows first), so the HUD to wait for is the one with level 2's target.
-        def level_2(s):
-            line = mega_chow(s)
-            return line if line and line[1] != 75 else None
-
-        shot, (_, target) = game.wait_for(level_2, "the HUD of level 2")
+        shot, target = moves.wait_next_level(game, 75)
         self.assertEqual(target, 175, "the target of level 2 at difficulty 1")
         return shot
 

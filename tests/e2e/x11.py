@@ -1,5 +1,5 @@
-"""The X connection of the e2e tests: Xlib and XTEST through ctypes, Display, E2EFailure and
-wait_until. Used by session.py, the test files and tools (soak, screenshots)."""
+"""The X connection of the e2e tests: Xlib and XTEST through ctypes, Display, E2EFailure,
+wait_until and wait_settled. Used by session.py, the test files and tools (soak, screenshots)."""
 
 import array
 import ctypes
@@ -22,6 +22,21 @@ def wait_until(predicate, timeout, what, interval=0.01):
         if time.monotonic() > deadline:
             raise E2EFailure(f"timed out after {timeout} s waiting for {what}")
         time.sleep(interval)
+
+
+def wait_settled(read, what, quiet=1.0, timeout=10.0):
+    """Polls read() until its value has not changed for `quiet` seconds; returns that value.
+    Fails after `timeout` seconds naming `what`."""
+    last, since = None, time.monotonic()
+    deadline = since + timeout
+    while time.monotonic() < deadline:
+        value = read()
+        if value != last:
+            last, since = value, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return value
+        time.sleep(0.01)
+    raise E2EFailure(f"{what} still changing after {timeout} s")
 
 
 _xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")

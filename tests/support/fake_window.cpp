@@ -25,6 +25,7 @@ bool inside = false;
 int pointerX = 0, pointerY = 0;
 std::multimap<double, std::function<void()>> script;
 std::vector<std::function<void()>> everyPoll;
+std::function<void()> onPageChanged;
 FakeRequests requests;
 
 void publishPointer() {
@@ -45,6 +46,7 @@ void fakeReset(double start) {
   pointerX = pointerY = 0;
   script.clear();
   everyPoll.clear();
+  onPageChanged = nullptr;
   requests = FakeRequests{};
   platformReset();
   publishPointer();
@@ -111,6 +113,9 @@ void fakeAt(double time, std::function<void()> action) {
 void fakeEveryPoll(std::function<void()> action) {
   everyPoll.push_back(std::move(action));
 }
+void fakeOnPageChanged(std::function<void()> action) {
+  onPageChanged = std::move(action);
+}
 long fakePolls() {
   return polls;
 }
@@ -168,7 +173,10 @@ void windowSetPointer(std::int32_t x, std::int32_t y, std::int32_t visibility) {
   requests.visibility = visibility;
 }
 
-void windowPageChanged() {}
+void windowPageChanged() {
+  ++requests.pageChanges;
+  if (onPageChanged) onPageChanged();
+}
 
 void windowBeep(int hertz, int milliseconds) {
   ++requests.beeps;

@@ -42,6 +42,8 @@ void fakeTypeText(const std::string& text);
 void fakeAt(double time, std::function<void()> action);
 // Runs `action` at every input read or wait from now on (after the timed actions).
 void fakeEveryPoll(std::function<void()> action);
+// Runs `action` each time the window is told the page it shows changed, until the next reset.
+void fakeOnPageChanged(std::function<void()> action);
 // Counts windowPoll calls since the reset.
 long fakePolls();
 
@@ -52,6 +54,7 @@ struct FakeRequests {
   int pointerX = -2, pointerY = -2, visibility = -2;
   int pointerRequests = 0;
   int opened = 0;
+  int pageChanges = 0;  // times the window was told the page it shows changed
 };
 const FakeRequests& fakeRequests();
 

@@ -1,6 +1,7 @@
 // The heaviest play the game knows, run headless on the scripted window: 500 enemies stepping
-// every frame, 10 chows, the blast rings and the whole HUD, frame by frame as the frame loop
-// runs them. Shared by the soak test and the soak tool; also reads the resident memory.
+// every frame on the frame loads' level-50 field (frame_loads.h), 10 chows, the blast rings and
+// the whole HUD, frame by frame as the frame loop runs them; and the resident memory. Shared by
+// the soak test (tests/soak_test.cpp) and the soak tool (tools/soak_frames.cpp).
 #pragma once
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "fake_window.h"
+#include "frame_loads.h"
 #include "game_state.h"
 #include "hud.h"
 #include "input.h"
@@ -66,21 +68,13 @@ class HeavyLoad {
   // A fresh window and a game at level 50 of difficulty 10 with all ten chows: 500 enemies at
   // speed 550, so each one is due for a step in every frame of 1/64 s.
   void begin() {
-    fakeReset();
-    openScreen(640, 480, kDepth, 2, 0, 0);
-    seedRandom(12345);
-    game = GameState{};
-    game.difficulty = 10;
-    game.chowRate = 10;
-    game.level = 50;
-    game.enemyCount = 500;
-    game.chowCount = 10;
-    game.enemySpeed = 5 * 10 + 10 * 50;
+    load::freshGame(load::kDifficulty, 12345);
+    load::placeLevel(load::kHeavyLevel, kEnemySlots);
     fakePointer(320, 240);
     spawnEnemies(game.enemyCount);
     spawnChows(game.chowCount);
     fakeButton(0, true);  // the left button stays down: a blast whenever it has recharged
-    setPages(0, 1);
+    enterPlay();
   }
 
   // One frame, in the frame loop's order.

@@ -1,5 +1,6 @@
-// A window backend with no window, for tools that draw with the game's screen services and
-// read the pages back. No input ever arrives; the clock stands still.
+// The window backend with no window (window.h), for programs that draw with the game's screen
+// services and read the pages back: the icon painter, tools/make_icon.cpp. No input ever
+// arrives; the clock stands still.
 #include <cstdlib>
 
 #include "window.h"

@@ -1,0 +1,335 @@
+#!/usr/bin/env python3
+"""What is Wayland's own, in a headless sway (wayland.py; the behaviour cases every server
+shares are test_servers.py's): the picture drawn at the output's own pixels at scales 1 and 2,
+windowed and full screen, with the disc under the pointer; the app_id naming the installed
+desktop entry, from which the compositor takes the icon (SDL's window icon is ignored here);
+the pointer over a bar of a window, read as outside and shown by sway; the compositor's close
+request ignored; Right Alt as Alt on a US layout; a window on a workspace nobody sees drawing
+again when it comes back. After each input the picture must change within a few seconds.
+
+Usage: test_wayland.py PATH/TO/grazer8|grazer32 [unittest options]
+"""
+
+import array
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import time
+
+import case
+import moves
+import rfb
+from oracle import (DEATH, FONT, HEIGHT, PROMPT, START_SCREEN, WIDTH, disc_pixels, ideal_box,
+                    near, picture_rect)
+from session import GameLost
+from shot import Shot, WindowShot
+from wayland import WaylandSession
+from x11 import E2EFailure, wait_settled
+
+SHOWN = 5.0  # seconds an input has to show in the picture
+RIGHT_ALT, Q = rfb.qemu_code(100), rfb.qemu_code(16)  # by their places on the keyboard
+
+
+def text_page(text, colour):
+    """The page of a screen that shows one line of text on row 1 and nothing else."""
+    px = array.array("I", bytes(4 * WIDTH * HEIGHT))
+    for i, ch in enumerate(text):
+        glyph = FONT[ord(ch)]
+        for y in range(8):
+            for x in range(8):
+                if glyph[y] & (0x80 >> x):
+                    px[y * WIDTH + 8 * i + x] = colour
+    return Shot(px, 0.0)
+
+
+def corner_remnant():
+    """What shows of the player's disc at (-1, -1), where the pointer over a bar puts it: its
+    pixels below text row 1, whose cells paint over the rest."""
+    return {p for p in disc_pixels(-1, -1, 10) if p[1] >= 8}
+
+
+def enemy_pixels(game, win, step=97):
+    """Some of the window pixels in the enemies' colours, as (x, y): every step-th of each."""
+    raw = win.px.tobytes()
+    out = []
+    for colour in (game.colour["enemy"], game.colour["stunned"]):
+        pattern = struct.pack("=I", colour)
+        at = raw.find(pattern)
+        while at >= 0:
+            if at % 4 == 0:
+                out.append((at // 4 % win.width, at // 4 // win.width))
+                at = raw.find(pattern, at + 4 * step)
+            else:
+                at = raw.find(pattern, at + 1)
+    return out
+
+
+class SwayTestCase(case.GameTestCase):
+    """One headless sway per test class."""
+
+    layout, screen, scale = "us", (1024, 768), 1
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = WaylandSession(cls.layout, cls.screen, cls.scale)
+
+    def launch(self, program=None, session=None):
+        game = (session or self.session).launch(program or case.PROGRAM,
+                                                checks_way_in=self.first_game)
+        self.games.append(game)
+        return game
+
+    def window(self, game):
+        """The whole window at the output's pixels."""
+        w, h, px = game.window_shot()
+        game.last = WindowShot(px, w, h, time.monotonic())
+        return game.last
+
+    def wait_window(self, game, check, what, describe=None):
+        return game.wait_for(check, what, SHOWN, describe=describe,
+                             grab=lambda: self.window(game))
+
+
+class WindowTest(SwayTestCase):
+    def test_pointer_over_a_bar_reads_outside_and_shows(self):
+        # sway draws the pointer into its pictures: over a bar it shows, over the drawing area
+        # the game hides it.
+        game = self.launch()
+        game.enter_difficulty("1")
+        self.session.command(f"[con_id={game.con_id}] resize set 1000 482")
+        rect = picture_rect(1000, 482)
+        self.assertEqual(rect, (180, 1, 640, 480))
+        page = text_page(START_SCREEN, game.colour["white"])
+        self.wait_window(game, lambda s: (s.width, s.height) == (1000, 482) and s.shows(page, rect),
+                         f"the start screen in {rect} of a 1000 x 482 window")
+        game.key("space")
+        self.wait_window(game, lambda s: s.area(rect) and s.area(rect).text(1, 52, 10) ==
+                         "Peta-blast", "the HUD")
+        player = game.colour["player"]
+        for point, disc in (((50, 250), None), ((280, 201), (100, 200)), ((950, 400), None),
+                            ((180, 100), (0, 99)), ((819, 480), (639, 479))):
+            game.point(*point)
+
+            def shows(s):
+                area = s.area(rect)
+                if area is None:
+                    return None
+                if area.top_line() == DEATH:
+                    raise GameLost("the enemies ended the game")
+                want = corner_remnant() if disc is None else disc_pixels(*disc, 10)
+                if area.pixels_of(player) != want:
+                    return None
+                # The bars are black but for the pointer, which shows over a bar only.
+                bars = [(x, y) for y in range(s.height)
+                        for x in (*range(rect[0]), *range(rect[0] + rect[2], s.width))
+                        if s.px[y * s.width + x] != 0]
+                if disc is None:
+                    px, py = point
+                    return bars and all(px - 2 <= x <= px + 32 and py - 2 <= y <= py + 32
+                                        for x, y in bars)
+                return not bars
+
+            self.wait_window(game, shows, f"the disc at {disc or '(-1, -1)'} and the pointer "
+                             f"{'hidden' if disc else 'shown'} at window point {point}",
+                             describe=lambda s: f"green at {s.green_box()}")
+
+    def test_the_compositors_close_request_is_ignored(self):
+        game = self.launch()
+        game.start_play("1", at=(320, 240))
+        for _ in range(3):
+            game.close_control()
+        game.stays(lambda s: game.window_exists() and s.text(1, 52, 10) == "Peta-blast",
+                   "the game window with its HUD after the close requests", duration=0.5)
+        game.move(200, 300)
+        game.wait_player(200, 300, "the player's disc after the close requests", timeout=SHOWN)
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(SHOWN), 0)
+
+    def test_a_window_on_a_workspace_nobody_sees_draws_again_when_it_comes_back(self):
+        game = self.launch()
+        game.start_play("1", at=(320, 240))
+        game.wait_player(320, 240)
+        self.session.hide(game)
+        time.sleep(0.5)
+        self.assertTrue(game.alive())
+        self.session.focus_back(game)
+        # Without the focus the player stood at (-1, -1), where the enemies may have caught it
+        # or a chow under the corner fed it: any of these pictures shows the window drawing.
+        game.wait_for(lambda s: s.text(1, 52, 10) == "Peta-blast" or moves.lost(s)
+                      or s.top_line().startswith("Level 1 Finished!"),
+                      "the HUD, the game-over text or the level screen after the window came "
+                      "back", SHOWN)
+        if game.last.text(1, 52, 10) == "Peta-blast":
+            game.move(300, 200)
+            game.wait_player(300, 200, "the disc following the pointer again", timeout=SHOWN)
+
+    def test_right_alt_on_a_us_layout_is_alt(self):
+        # Right Alt+Q is Alt+Q, whose code the line editor ignores (AltGr on a German layout is
+        # test_servers.py's); Right Alt alone is a key of the key table.
+        game = self.launch()
+        game.wait_text(1, 1, PROMPT, timeout=10)
+        for code, down in ((RIGHT_ALT, True), (Q, True), (Q, False), (RIGHT_ALT, False)):
+            game.raw_key(code, down)
+            self.session.sync_input(0.05)
+        game.type("5")
+        game.key("q")
+        line = PROMPT + "5q"
+        shot = game.wait_text(1, 1, line, timeout=SHOWN)
+        self.assertEqual(shot.text(1, len(line) + 1).strip(), "", "nothing else typed")
+        game.key("Return")
+        game.wait_text(1, 1, START_SCREEN, timeout=SHOWN)
+        game.move(320, 240)
+        game.key("Alt_R")
+        game.wait_text(1, 52, "Peta-blast", timeout=SHOWN)
+
+    def test_app_id_names_the_installed_desktop_entry(self):
+        # The compositor finds the window's icon and name through the desktop entry whose name
+        # is the app_id: the one the build installs must be it.
+        game = self.launch()
+        app_id = game.app_id()
+        self.assertEqual(app_id, os.path.basename(case.PROGRAM))
+        build = os.path.dirname(os.path.abspath(case.PROGRAM))
+        root = tempfile.mkdtemp(prefix="grazer-install-")
+        self.addCleanup(shutil.rmtree, root, True)
+        subprocess.run(["cmake", "--install", build, "--prefix", root], check=True,
+                       capture_output=True, timeout=60)
+        entry = os.path.join(root, "share", "applications", f"{app_id}.desktop")
+        self.assertTrue(os.path.isfile(entry), f"{entry} installed")
+        with open(entry) as f:
+            lines = f.read().splitlines()
+        self.assertIn(f"Exec={app_id}", lines)
+        icon = [line[5:] for line in lines if line.startswith("Icon=")]
+        self.assertEqual(len(icon), 1, "one Icon line")
+        self.assertTrue(any(os.path.isfile(os.path.join(d, f"{icon[0]}.png"))
+                            for d, _, _ in os.walk(os.path.join(root, "share", "icons"))),
+                        f"the icon {icon[0]} installed")
+
+
+class ScaleTest(SwayTestCase):
+    """At the output's own pixels: the prompt pixel for pixel against the sharp rule at device
+    resolution, windowed (a whole multiple and between them) and full screen, and the disc under
+    the pointer in each. A picture drawn at logical size and enlarged by the compositor fails
+    at scale 2, where those differ."""
+
+    screen = (1920, 1080)
+    CASES = [("window", (640, 480)), ("window", (700, 500)), ("window", (900, 400)),
+             ("full screen", None)]
+
+    def show_as(self, game, size):
+        """The window at `size` logical points, or full screen for None; returns its size in
+        the output's pixels once sway and the program agree on it."""
+        s = self.session.scale
+        logical = (self.screen[0] // s, self.screen[1] // s)
+        if size:
+            self.session.command(f"[con_id={game.con_id}] resize set {size[0]} {size[1]}")
+        else:
+            game.chord("Alt_L", "Return")
+        want = (size is None, size or logical)
+        state = wait_settled(lambda: (game.fullscreen(), game.size()), "the window's size",
+                             quiet=0.5, timeout=SHOWN + 5)
+        self.assertEqual(state, want, "full screen, and the window's size in logical points")
+        return want[1][0] * s, want[1][1] * s
+
+    def back_to_window(self, game):
+        if game.fullscreen():
+            game.chord("Alt_L", "Return")
+            wait_settled(lambda: (game.fullscreen(), game.size()), "the window's size",
+                         quiet=0.5, timeout=SHOWN + 5)
+
+    def scene(self):
+        s = self.scale
+        game = self.launch()
+        prompt = game.wait_text(1, 1, PROMPT, timeout=10)
+        self.assertEqual(game.size(), (640, 480), "the window in logical points")
+        page = text_page(PROMPT, game.colour["white"])
+        self.assertEqual(prompt.px, page.px, "the prompt alone, pixel for pixel")
+        # At the prompt, which does not change: the picture at the output's pixels.
+        for kind, size in self.CASES:
+            device = self.show_as(game, size)
+            rect = picture_rect(*device)
+            self.wait_window(game, lambda w: (w.width, w.height) == device and w.shows(page, rect),
+                             f"the prompt in {rect} of a {kind} of {device} pixels",
+                             describe=lambda w: f"{w.width}x{w.height}: "
+                                                f"{w.fault(page, rect) or 'bars not black'}")
+            self.back_to_window(game)
+
+        # In play: the disc under the pointer, at places away from the enemies.
+        self.show_as(game, (640, 480))
+        game.type("1")
+        game.key("Return")
+        game.wait_text(1, 1, START_SCREEN, timeout=SHOWN)
+        game.move(320, 240)
+        game.key("space")
+        game.wait_text(1, 52, "Peta-blast", timeout=SHOWN)
+        for kind, size in self.CASES:
+            device = self.show_as(game, size)
+            rect = picture_rect(*device)
+            x0, y0, w, h = rect
+            last = None
+            for _ in range(2):
+                crowd = enemy_pixels(game, self.window(game))
+                grid = [(x0 + w * i // 8, y0 + h * j // 8) for i in range(1, 8)
+                        for j in range(2, 8)]
+                grid = [p for p in grid if last is None
+                        or max(abs(p[0] - last[0]), abs(p[1] - last[1])) > w // 5]
+                dx, dy = max(grid, key=lambda p: min((abs(p[0] - e[0]) + abs(p[1] - e[1])
+                                                      for e in crowd), default=1e9))
+                lx, ly = dx // s, dy // s  # the window point over that output pixel
+                last = (lx * s, ly * s)
+                page_x = (lx * s - x0) * WIDTH // w
+                page_y = (ly * s - y0) * HEIGHT // h
+                game.point(lx, ly)
+                ideal = ideal_box(disc_pixels(page_x, page_y, 10), rect)
+
+                def found(win):
+                    box = win.bars_black(rect) and win.green_box()
+                    return box if box and near(box, ideal) else None
+
+                try:
+                    box = self.wait_window(game, found, f"the disc at ({page_x}, {page_y}) "
+                                           f"under point ({lx}, {ly}) of a {kind} at scale {s}",
+                                           describe=lambda win: f"green in {win.green_box()}, "
+                                           f"wanted about {[round(v) for v in ideal]}")[1]
+                except E2EFailure:
+                    if game.last is not None and game.last.box(game.colour["player"]) is None:
+                        raise GameLost("no player's disc: the game was lost")
+                    raise
+                middle = ((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+                self.assertLessEqual(max(abs(middle[0] - lx * s), abs(middle[1] - ly * s)),
+                                     w / WIDTH + 1, f"the disc {box} under the pointer")
+            self.back_to_window(game)
+
+    def test_pictures_at_the_outputs_pixels(self):
+        self.in_fresh_games(self.scene)
+
+    def test_a_change_of_the_outputs_scale_is_followed(self):
+        # sway tells the window it left its output and entered it again, and SDL 2.26 takes the
+        # new scale from that: the picture is drawn at the new pixels at once, windowed and full
+        # screen.
+        game = self.launch()
+        game.wait_text(1, 1, PROMPT, timeout=10)
+        page = text_page(PROMPT, game.colour["white"])
+        first = self.scale
+        self.addCleanup(self.session.set_scale, first)
+        for scale in (3 - first, first):
+            self.session.set_scale(scale)
+            # The window as it is first, untouched; then full screen.
+            for size in ("as it is", None):
+                device = (640 * scale, 480 * scale) if size else self.show_as(game, size)
+                rect = picture_rect(*device)
+                self.wait_window(game, lambda w: (w.width, w.height) == device and
+                                 w.shows(page, rect),
+                                 f"the prompt in {rect} of {device} pixels at scale {scale}",
+                                 describe=lambda w: f"{w.width}x{w.height}: "
+                                                    f"{w.fault(page, rect) or 'bars not black'}")
+                self.back_to_window(game)
+
+
+class HighDensityTest(ScaleTest):
+    scale = 2
+
+
+if __name__ == "__main__":
+    case.main()
