@@ -1,5 +1,6 @@
-// The renderer the window draws with: the order tried on each video driver, with and without a
-// GPU and a renderer named through SDL's hint, and what each renderer's outcome leads to.
+// How the window draws: the order of renderers and its own window surface tried on each video
+// driver, with and without a GPU and a renderer named through SDL's hint, and what each
+// attempt's outcome leads to.
 #include "render_choice.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@ namespace {
 using render::Attempt;
 using Fb = render::Attempt::Framebuffer;
 using Kind = render::Outcome::Kind;
+using Path = render::Attempt::Path;
+
+// The window surface, painted by the presenter: where SDL's software renderer stood on X11.
+const Attempt kSurface{"window surface", Fb::Direct, false, Path::WindowSurface};
 
 // SDL 2.26's renderers on Linux, in its own order.
 const std::vector<std::string> kSdl = {"opengl", "opengles2", "opengles", "software"};
@@ -25,18 +30,21 @@ struct OrderCase {
 
 TEST(RenderChoiceTest, TheOrderTriedByTheTable) {
   const OrderCase cases[] = {
-      {"X11 with a GPU: accelerated unless it draws on the CPU, then software direct, then any GL",
+      {"X11 with a GPU: accelerated unless it draws on the CPU, then the window surface, then "
+       "software direct, then any GL",
        {"x11", true, "", kSdl},
        {{"opengl", Fb::Leave, true},
         {"opengles2", Fb::Leave, true},
         {"opengles", Fb::Leave, true},
+        kSurface,
         {"software", Fb::Direct, false},
         {"opengl", Fb::Leave, false},
         {"opengles2", Fb::Leave, false},
         {"opengles", Fb::Leave, false}}},
-      {"X11 without a GPU (Xvfb): software direct first",
+      {"X11 without a GPU (Xvfb): the window surface first, then software direct",
        {"x11", false, "", kSdl},
-       {{"software", Fb::Direct, false},
+       {kSurface,
+        {"software", Fb::Direct, false},
         {"opengl", Fb::Leave, false},
         {"opengles2", Fb::Leave, false},
         {"opengles", Fb::Leave, false}}},
@@ -52,9 +60,10 @@ TEST(RenderChoiceTest, TheOrderTriedByTheTable) {
         {"opengl", Fb::Leave, false},
         {"opengles", Fb::Leave, false},
         {"software", Fb::ThroughGl, false}}},
-      {"the hint chooses first, on X11 software direct",
+      {"the hint chooses first, on X11 software as the window surface, then software direct",
        {"x11", true, "software", kSdl},
-       {{"software", Fb::Direct, false},
+       {kSurface,
+        {"software", Fb::Direct, false},
         {"opengl", Fb::Leave, true},
         {"opengles2", Fb::Leave, true},
         {"opengles", Fb::Leave, true},
@@ -64,6 +73,7 @@ TEST(RenderChoiceTest, TheOrderTriedByTheTable) {
       {"the hint names GL on Xvfb: taken even where it draws on the CPU",
        {"x11", false, "opengl", kSdl},
        {{"opengl", Fb::Leave, false},
+        kSurface,
         {"software", Fb::Direct, false},
         {"opengles2", Fb::Leave, false},
         {"opengles", Fb::Leave, false}}},
@@ -107,17 +117,23 @@ TEST(RenderChoiceTest, WhatEachRendererReportsLeadsToTheChoiceAndTheMessage) {
   const render::Outcome llvmpipe{Kind::CpuGl, "llvmpipe"};
   const ChoiceCase cases[] = {
       {"X11, a real GPU: OpenGL", {"x11", true, "", kSdl}, {}, "opengl", ""},
-      {"X11, the GPU's GL is llvmpipe: software",
+      {"X11, the GPU's GL is llvmpipe: the window surface",
        {"x11", true, "", kSdl},
        {{"opengl", llvmpipe}, {"opengles2", llvmpipe}, {"opengles", {Kind::Failed, "no GLES 1"}}},
-       "software",
+       "window surface",
        "opengl: left for a cheaper renderer (llvmpipe draws on the CPU); opengles2: left for a "
        "cheaper renderer (llvmpipe draws on the CPU); opengles: no GLES 1"},
-      {"X11, software fails too: llvmpipe after all",
+      {"X11, a window surface of 16 bits: SDL's software renderer, which converts",
        {"x11", false, "", kSdl},
-       {{"software", {Kind::Failed, "no framebuffer"}}},
+       {{"window surface", {Kind::Failed, "its pixels are SDL_PIXELFORMAT_RGB565, not 32-bit"}}},
+       "software",
+       "window surface: its pixels are SDL_PIXELFORMAT_RGB565, not 32-bit"},
+      {"X11, no framebuffer at all: llvmpipe after all",
+       {"x11", false, "", kSdl},
+       {{"window surface", {Kind::Failed, "no framebuffer"}},
+        {"software", {Kind::Failed, "no framebuffer"}}},
        "opengl",
-       "software: no framebuffer"},
+       "window surface: no framebuffer; software: no framebuffer"},
       {"Wayland: the GLES 2 renderer", {"wayland", false, "", kSdl}, {}, "opengles2", ""},
       {"Wayland, no EGL for GLES 2: OpenGL",
        {"wayland", false, "", kSdl},

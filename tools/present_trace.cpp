@@ -1,6 +1,8 @@
 // A trace of what the window thread does, for the latency bench and by hand: preloaded into a
-// program (LD_PRELOAD), it logs each SDL_RenderPresent with its duration and each key, button
-// and motion event SDL hands the program, one line each, into the file $GRAZER_TRACE.
+// program (LD_PRELOAD), it logs each SDL_RenderPresent (or, on the window surface, each
+// SDL_UpdateWindowSurfaceRects: the sending, not the painting before it) with its duration and
+// each key, button and motion event SDL hands the program, one line each, into the file
+// $GRAZER_TRACE.
 //   <ns> P <duration ns> <cpu ns>   a present, and the CPU time of all the program's threads
 //                                  meanwhile (Mesa's rasteriser draws on threads of its own)
 //   <ns> K <scancode> <0|1>  a key event handed over, released or pressed
@@ -83,6 +85,18 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
   real(renderer);
   const long long end = now();
   line(start, 'P', end - start, now(CLOCK_PROCESS_CPUTIME_ID) - cpu);
+}
+
+// The window surface's present (X11 without a GPU): the changed rectangles sent.
+int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
+  static const auto real =
+      next<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
+  const long long cpu = now(CLOCK_PROCESS_CPUTIME_ID);
+  const long long start = now();
+  const int status = real(window, rects, count);
+  const long long end = now();
+  line(start, 'P', end - start, now(CLOCK_PROCESS_CPUTIME_ID) - cpu);
+  return status;
 }
 
 int SDL_PollEvent(SDL_Event* event) {

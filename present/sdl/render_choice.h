@@ -1,5 +1,6 @@
-// Which SDL renderers the window tries, in what order, and what it says when none can draw.
-// Pure, so the choice is tested without a display; sdl_present.cpp carries it out.
+// Which ways of drawing the window tries (its own window surface, SDL's renderers), in what
+// order, and what it says when none can draw. Pure, so the choice is tested without a display;
+// sdl_present.cpp carries it out.
 #pragma once
 
 #include <string>
@@ -8,8 +9,12 @@
 namespace render {
 
 inline constexpr const char* kSoftware = "software";
+// Not a renderer: the window's own surface, painted by the presenter and sent in changed
+// rectangles. Where the CPU draws anyway it does in one pass what SDL's software renderer does
+// in two, and sends only what changed where SDL_RenderPresent sends the whole window.
+inline constexpr const char* kWindowSurface = "window surface";
 
-// How one renderer is tried.
+// How one way of drawing is tried.
 struct Attempt {
   std::string name;
   // SDL_HINT_FRAMEBUFFER_ACCELERATION for it: the software renderer reaches an X window
@@ -19,6 +24,7 @@ struct Attempt {
   // A GL renderer that turns out to be a rasteriser on the CPU is dropped for the next one;
   // on X11 SDL's software renderer is several times cheaper than it.
   bool refuseCpuGl = false;
+  enum class Path { Renderer, WindowSurface } path = Path::Renderer;
   bool operator==(const Attempt&) const = default;
 };
 
@@ -47,17 +53,26 @@ inline void add(std::vector<Attempt>& order, const Attempt& a) {
 
 }  // namespace detail
 
-// The renderers to try, first choice first. A renderer named by the hint comes first, as SDL
-// would take it; after it the machine's own order, so a misspelt hint still gets a picture.
+// The ways to try, first choice first. A renderer named by the hint comes first, as SDL would
+// take it (on X11 the software renderer's place goes to the window surface, which draws the
+// same picture for less); after it the machine's own order, so a misspelt hint still gets a
+// picture.
 inline std::vector<Attempt> order(const Situation& s) {
   using Fb = Attempt::Framebuffer;
+  using Path = Attempt::Path;
+  // SDL's software renderer after the surface: it takes a window surface of any pixel format,
+  // where the presenter paints 32-bit ones only.
+  const auto surfaceThenSoftware = [&s](std::vector<Attempt>& out) {
+    detail::add(out, {kWindowSurface, Fb::Direct, false, Path::WindowSurface});
+    if (detail::has(s.available, kSoftware)) detail::add(out, {kSoftware, Fb::Direct, false});
+  };
   std::vector<Attempt> out;
-  if (!s.hint.empty()) {
-    detail::add(out, {s.hint,
-                      s.hint == kSoftware && s.videoDriver == "x11"       ? Fb::Direct
-                      : s.hint == kSoftware && s.videoDriver == "wayland" ? Fb::ThroughGl
-                                                                          : Fb::Leave,
-                      false});
+  if (s.hint == kSoftware && s.videoDriver == "x11") {
+    surfaceThenSoftware(out);
+  } else if (!s.hint.empty()) {
+    detail::add(
+        out, {s.hint, s.hint == kSoftware && s.videoDriver == "wayland" ? Fb::ThroughGl : Fb::Leave,
+              false});
   }
   std::vector<std::string> gl;
   for (const std::string& name : s.available) {
@@ -77,7 +92,7 @@ inline std::vector<Attempt> order(const Situation& s) {
     if (s.gpu) {
       for (const std::string& name : gl) detail::add(out, {name, Fb::Leave, true});
     }
-    if (detail::has(s.available, kSoftware)) detail::add(out, {kSoftware, Fb::Direct, false});
+    surfaceThenSoftware(out);
     // A rasteriser on the CPU still draws, when nothing else does.
     for (const std::string& name : gl) detail::add(out, {name, Fb::Leave, false});
     return out;

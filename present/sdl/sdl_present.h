@@ -1,49 +1,72 @@
-// The picture in the SDL window: the renderer that suits the machine, the page fitted into the
-// window's output, and one page shown. Used by the SDL window and the present bench, so the
-// bench times exactly what the window does.
+// The picture in the SDL window: the way of drawing that suits the machine, the page fitted
+// into the window's output, and each page shown for what changed since the last. Used by the
+// SDL window and the present bench, so the bench times exactly what the window does.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
-#include <mutex>
 #include <string>
+#include <vector>
 
 #include "edition.h"
 #include "scaling.h"
+#include "sharp_taps.h"
 
 struct Presenter {
   SDL_Window* window = nullptr;
+  // One of two paths, kept for the window's lifetime: the window surface, painted here and sent
+  // in changed rectangles (renderer null), or a renderer with the page as a streaming texture.
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* page = nullptr;   // 640 x 480, the window's own pixel format
-  SDL_Texture* sharp = nullptr;  // the whole-multiple step of a sharp scale, when one is needed
-  int sharpScale = 0;            // its multiple (scaling::sharpScale); 0 for a whole multiple
+  SDL_Surface* surface = nullptr;  // the window surface the picture went into last
+  SDL_Texture* page = nullptr;     // 640 x 480, the window's own pixel format
+  SDL_Texture* sharp = nullptr;    // the whole-multiple step of a sharp scale, when one is needed
+  int sharpScale = 0;              // its multiple (scaling::sharpScale); 0 for a whole multiple
   int outputWidth = scaling::kAreaWidth;
   int outputHeight = scaling::kAreaHeight;
   scaling::Rect area;
-  std::string rendererName;
-  std::string rendererTried;  // the renderers tried before it, each with why it was dropped
+  std::string rendererName;   // the renderer's, or render::kWindowSurface
+  std::string rendererTried;  // the ways tried before it, each with why it was dropped
+
+  // The page as taken under the page lock, and as last shown; the next picture is redone in
+  // full, bars and all, while `whole` is set.
+  std::vector<Pixel> taken;
+  std::vector<Pixel> shown;
+  std::uint32_t takenPalette[256] = {};
+  std::uint32_t shownPalette[256] = {};
+  bool whole = true;
+
+  // The window surface's painting: its pixel format, the palette in it, the scale's tables.
+  bool surfaceIsXrgb = true;
+  int shift[3] = {16, 8, 0};  // where red, green and blue go otherwise
+  std::uint32_t colours[256] = {};
+  sharp::Axis columns;
+  sharp::Axis rows;
+  std::vector<std::uint32_t> scratch;
+
+  // What the last picture did, for the bench.
+  std::vector<scaling::Rect> changed;  // page rectangles that differed
+  std::vector<SDL_Rect> sent;          // window rectangles sent to the display
 };
 
-// Creates the renderer and the page texture for the window, in render_choice.h's order: a
-// renderer named through SDL's hint first; on X11 the accelerated one where the display has a
-// GPU, and SDL's software renderer (framebuffer acceleration off) where OpenGL would only be a
-// software rasteriser; on Wayland a GL renderer. Never with vsync. False, with SDL's error
-// naming each renderer tried and why it failed, when there is nothing to draw with.
+// Finds how to draw in the window, in render_choice.h's order: a renderer named through SDL's
+// hint first (on X11 "software" means the window surface); on X11 the accelerated renderer
+// where the display has a GPU, and the window surface (framebuffer acceleration off) where
+// OpenGL would only be a software rasteriser; on Wayland a GL renderer. Never with vsync.
+// False, with SDL's error naming each way tried and why it failed, when nothing can draw.
 bool presenterOpen(Presenter& presenter, SDL_Window* window);
 
 // Fits the page into the window's current output size and prepares its scale: nearest
 // neighbour where the area is a whole multiple of the page, else sharp. Called after every
-// resize.
+// resize; the next picture is redone in full.
 void presenterMeasure(Presenter& presenter);
 
-// Showing a page takes three steps, so the window can hold its page lock for the middle one
-// only: open the page texture, fill it from a page (the palette edition's through the palette,
-// the true-colour edition's as it is), then draw it into the window and present.
-struct PageTarget {
-  void* pixels = nullptr;
-  int pitch = 0;
-};
-PageTarget presenterOpenPage(Presenter& presenter);
-void presenterFillPage(const PageTarget& target, const Pixel* page, const std::uint32_t* palette);
-void presenterDraw(Presenter& presenter);
+// Showing a page takes two steps, so the window holds its page lock for the first only: take a
+// copy of the page (and the palette edition's palette), then show what differs from the page
+// shown last. `redraw` says the window lost its picture (an expose, a resize, a switch to or
+// from full screen): then it is all redone, bars too.
+void presenterTakePage(Presenter& presenter, const Pixel* page, const std::uint32_t* palette);
+void presenterShow(Presenter& presenter, bool redraw);
+
+// Releases the renderer's textures and the renderer; the window stays.
+void presenterClose(Presenter& presenter);

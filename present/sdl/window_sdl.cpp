@@ -321,15 +321,14 @@ void present(Clock::time_point due) {
   const std::uint64_t input = inputCount();
   waitForFrameAfter(input);
   const Clock::time_point start = Clock::now();
-  const PageTarget target = presenterOpenPage(sdl.presenter);
   {
     // The page cannot flip or be drawn on while it is taken, so one picture is one page.
     std::lock_guard lock(pageLock());
     const PageStamp& stamp = pageStamp();
-    presenterFillPage(target, pageBuffer(stamp.visible), paletteTable());
+    presenterTakePage(sdl.presenter, pageBuffer(stamp.visible), paletteTable());
     sdl.shownChanges = stamp.changes;
   }
-  presenterDraw(sdl.presenter);
+  presenterShow(sdl.presenter, sdl.stale);
   sdl.presentCost = (3 * sdl.presentCost + (Clock::now() - start)) / 4;
   sdl.lastPresent = start;
   sdl.lastDue = std::min(due, start);

@@ -1,0 +1,94 @@
+// What differs between the page the window last showed and the one it shows next, as
+// rectangles of 16 x 16 tiles. Pure; used by the window's presenter (sdl_present.cpp) and its
+// tests.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "scaling.h"
+
+namespace changes {
+
+inline constexpr int kTile = 16;
+inline constexpr int kColumns = scaling::kAreaWidth / kTile;  // 40
+inline constexpr int kRows = scaling::kAreaHeight / kTile;    // 30
+static_assert(kColumns * kTile == scaling::kAreaWidth && kRows * kTile == scaling::kAreaHeight);
+static_assert(kColumns <= 64, "a tile row is one 64-bit mask");
+inline constexpr std::uint64_t kAllColumns = (std::uint64_t{1} << kColumns) - 1;
+
+// The changed tiles of each tile row, one bit a tile column. A pass over both pages in 8-byte
+// words with no branch per tile.
+template <typename P>
+void changedTiles(const P* shown, const P* next, std::uint64_t (&rows)[kRows]) {
+  constexpr int kWords = kTile * static_cast<int>(sizeof(P)) / 8;  // 8-byte words a tile wide
+  static_assert(kWords * 8 == kTile * static_cast<int>(sizeof(P)));
+  const auto* a = reinterpret_cast<const unsigned char*>(shown);
+  const auto* b = reinterpret_cast<const unsigned char*>(next);
+  constexpr std::size_t kRowBytes = sizeof(P) * scaling::kAreaWidth;
+  for (int ty = 0; ty < kRows; ++ty) {
+    std::uint64_t mask = 0;
+    for (int y = 0; y < kTile; ++y) {
+      const std::size_t row = (static_cast<std::size_t>(ty) * kTile + y) * kRowBytes;
+      if (std::memcmp(a + row, b + row, kRowBytes) == 0) continue;
+      for (int tx = 0; tx < kColumns; ++tx) {
+        std::uint64_t diff = 0;
+        for (int w = 0; w < kWords; ++w) {
+          const std::size_t at = row + (static_cast<std::size_t>(tx) * kWords + w) * 8;
+          std::uint64_t wa = 0;
+          std::uint64_t wb = 0;
+          std::memcpy(&wa, a + at, 8);
+          std::memcpy(&wb, b + at, 8);
+          diff |= wa ^ wb;
+        }
+        mask |= static_cast<std::uint64_t>(diff != 0) << tx;
+      }
+      // Every tile of the row changed already: the rows left cannot add one. Where the whole
+      // page changed, one row in sixteen is read.
+      if (mask == kAllColumns) break;
+    }
+    rows[ty] = mask;
+  }
+}
+
+// The changed tiles as few rectangles, in page pixels: each run of changed tiles along a tile
+// row is one, and a run that spans the same columns as one in the tile row above extends it.
+// Rectangles never overlap; a page that changed everywhere gives one.
+inline void tileRects(const std::uint64_t (&rows)[kRows], std::vector<scaling::Rect>& out) {
+  out.clear();
+  // By first tile column, the rectangle that reaches down to the tile row above; -1 for none.
+  int above[kColumns];
+  std::fill(above, above + kColumns, -1);
+  for (int ty = 0; ty < kRows; ++ty) {
+    int here[kColumns];
+    std::fill(here, here + kColumns, -1);
+    std::uint64_t mask = rows[ty];
+    while (mask != 0) {
+      const int from = std::countr_zero(mask);
+      const int length = std::countr_one(mask >> from);
+      mask &= ~(((length >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1)) << from);
+      int i = above[from];
+      if (i >= 0 && out[static_cast<std::size_t>(i)].w == length * kTile) {
+        out[static_cast<std::size_t>(i)].h += kTile;
+      } else {
+        i = static_cast<int>(out.size());
+        out.push_back({from * kTile, ty * kTile, length * kTile, kTile});
+      }
+      here[from] = i;
+    }
+    std::copy(here, here + kColumns, above);
+  }
+}
+
+// The rectangles of the page that differ from the one shown.
+template <typename P>
+void find(const P* shown, const P* next, std::vector<scaling::Rect>& out) {
+  std::uint64_t rows[kRows];
+  changedTiles(shown, next, rows);
+  tileRects(rows, out);
+}
+
+}  // namespace changes
