@@ -3,6 +3,7 @@
 // sdl_present.cpp carries it out.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,17 +39,11 @@ struct Situation {
 namespace detail {
 
 inline bool has(const std::vector<std::string>& names, const std::string& name) {
-  for (const std::string& n : names) {
-    if (n == name) return true;
-  }
-  return false;
+  return std::ranges::find(names, name) != names.end();
 }
 
 inline void add(std::vector<Attempt>& order, const Attempt& a) {
-  for (const Attempt& o : order) {
-    if (o == a) return;
-  }
-  order.push_back(a);
+  if (std::ranges::find(order, a) == order.end()) order.push_back(a);
 }
 
 }  // namespace detail

@@ -85,6 +85,15 @@ def _stop(proc, grace=2.0):
     return proc.returncode
 
 
+def log_tail(path):
+    """The last 2000 bytes of a server's log, for a failure's message; "" when there is none."""
+    try:
+        with open(path, "rb") as f:
+            return f.read()[-2000:].decode(errors="replace")
+    except OSError:
+        return ""
+
+
 # ---------------------------------------------------------------------------------------------
 # The X servers.
 
@@ -294,11 +303,7 @@ class XSession:
                 d.destroy_window(probe)
 
     def _log(self, name):
-        try:
-            with open(os.path.join(self.home, name), "rb") as f:
-                return f.read()[-2000:].decode(errors="replace")
-        except OSError:
-            return ""
+        return log_tail(os.path.join(self.home, name))
 
     def env(self):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("WAYLAND", "XAUTH"))}

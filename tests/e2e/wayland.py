@@ -22,7 +22,7 @@ import time
 
 import rfb
 from oracle import HEIGHT, WIDTH
-from session import Game, _die_with_harness, _stop
+from session import Game, _die_with_harness, _stop, log_tail
 from shot import Shot
 from x11 import E2EFailure, wait_until
 
@@ -152,11 +152,7 @@ class WaylandSession:
                                     preexec_fn=_die_with_harness, cwd=self.home, **kwargs)
 
     def _log(self, name):
-        try:
-            with open(os.path.join(self.base, name), "rb") as f:
-                return f.read()[-2000:].decode(errors="replace")
-        except OSError:
-            return ""
+        return log_tail(os.path.join(self.base, name))
 
     def base_env(self):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
