@@ -25,7 +25,7 @@ int nextRandomInteger() {
 
 double readClock() {
   if (!clockChosen) {
-    const std::uint64_t frequency = windowCounterFrequency();
+    const std::uint64_t frequency = windowStartCounter();
     useCounter = frequency != 0;
     if (useCounter) counterPeriod = static_cast<double>(1.0L / static_cast<long double>(frequency));
     periodIsPowerOfTwo = useCounter && (frequency & (frequency - 1)) == 0;

@@ -154,7 +154,7 @@ std::uint64_t windowCounter() {
   now += readStep;
   return static_cast<std::uint64_t>(std::llround(now * kFrequency));
 }
-std::uint64_t windowCounterFrequency() {
+std::uint64_t windowStartCounter() {
   return static_cast<std::uint64_t>(kFrequency);
 }
 std::uint64_t windowMilliseconds() {
