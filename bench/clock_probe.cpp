@@ -1,4 +1,4 @@
-// How true the system clock (present/services/clock.cpp) runs after a start on a busy CPU: starts
+// How true the system clock (present/backend/clock.cpp) runs after a start on a busy CPU: starts
 // it in many processes, one after another, and compares each one's readings with
 // CLOCK_MONOTONIC_RAW seconds and a minute later. Run by `ctest -L bench` (--quick) and by hand.
 #include <sched.h>
