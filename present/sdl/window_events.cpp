@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "full_screen.h"
 #include "key_codes.h"
 #include "pacing.h"
 #include "sdl_input.h"
@@ -51,6 +52,9 @@ void onWindowEvent(const SDL_WindowEvent& event, Batch& batch) {
       measure();
       rereadPointer();
       sdl.stale = true;
+      if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        full_screen::resized(sdl.fullScreenSwitch, sdl.fullScreen);
+      }
       break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
@@ -115,7 +119,8 @@ void endBatch(const Batch& batch) {
     platformQueueKey(kExtended | key::kCloseRequest);
   }
   // Toggles asked for while one was being carried out are merged; the count decides the state.
-  if (batch.fullScreenToggles % 2 != 0) toggleFullScreen();
+  full_screen::press(sdl.fullScreenSwitch, batch.fullScreenToggles);
+  switchFullScreen();
   inputFocus((readFlags() & SDL_WINDOW_INPUT_FOCUS) != 0);
   refreshPointer();
 }
@@ -142,6 +147,10 @@ void sdlWindowRun() {
                                                WindowClock::duration::zero(), wait);
     } else if (!requestWaiting()) {
       wait = kRestLimit;
+    }
+    if (const auto at = full_screen::lookAgainAt(sdl.fullScreenSwitch); at != at.zero()) {
+      wait = std::clamp<WindowClock::duration>(at - sinceEpoch(WindowClock::now()),
+                                               WindowClock::duration::zero(), wait);
     }
     Batch batch;
     SDL_Event event;

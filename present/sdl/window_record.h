@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "full_screen.h"
 #include "pacing.h"
 #include "scaling.h"
 #include "sdl_present.h"
@@ -22,6 +23,7 @@ struct SdlWindow {
   int windowWidth = scaling::kAreaWidth;
   int windowHeight = scaling::kAreaHeight;
   bool fullScreen = false;
+  full_screen::Switch fullScreenSwitch;
   bool hidden = false;
   int pointerX = -1;  // window points
   int pointerY = -1;
@@ -46,7 +48,9 @@ extern SdlWindow sdl;
 Uint32 readFlags();
 // The window's size, its display's refresh and the presenter's fit, after any change of them.
 void measure();
-void toggleFullScreen();
+// Carries out the next full-screen switch when one is due (full_screen.h).
+void switchFullScreen();
+WindowClock::duration sinceEpoch(WindowClock::time_point t);
 
 // --- The pointer and the cursor (window_pointer.cpp) -----------------------------------------
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "edition.h"
+#include "full_screen.h"
 #include "scaling.h"
 #include "sdl_icon.h"
 #include "sdl_input.h"
@@ -40,8 +41,15 @@ void measure() {
   }
 }
 
-void toggleFullScreen() {
-  SDL_SetWindowFullscreen(sdl.window, sdl.fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+WindowClock::duration sinceEpoch(WindowClock::time_point t) {
+  return t - WindowClock::time_point{};
+}
+
+void switchFullScreen() {
+  const full_screen::Ask ask =
+      full_screen::next(sdl.fullScreenSwitch, sdl.fullScreen, sinceEpoch(WindowClock::now()));
+  if (!ask.now) return;
+  SDL_SetWindowFullscreen(sdl.window, ask.full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   measure();
   rereadPointer();
   sdl.stale = true;
