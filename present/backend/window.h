@@ -1,6 +1,8 @@
-// The window backend contract. Two backends implement it and are chosen at link time: the SDL2
-// window of the programs (window_sdl.cpp) and the scripted fake of the tests. Everything here
-// is called on the game thread; a backend reaches the game only through window_state.h.
+// The window backend contract, implemented by three backends chosen at link time: the SDL2 window
+// of the programs (window_game_thread.cpp), the scripted fake of the tests, benchmarks and soak
+// (tests/support), and the window with no window of the icon painter (present/headless).
+// Everything here is called on the game thread; a backend reaches the game only through
+// window_state.h.
 #pragma once
 
 #include <cstdint>

@@ -86,12 +86,12 @@ void consumeHeldPresses() {
   });
 }
 
-void platformSetKey(int scanCode, bool down) {
+void keyTableSet(int scanCode, bool down) {
   if (scanCode < 0 || scanCode > 127) return;
   keys[static_cast<std::size_t>(scanCode)].store(down ? 1 : 0, std::memory_order_relaxed);
 }
 
-void platformClearKeys() {
+void keyTableClear() {
   for (auto& key : keys) key.store(0, std::memory_order_relaxed);
 }
 
@@ -99,7 +99,7 @@ std::int32_t keyState(int scanCode) {
   return keys[static_cast<std::size_t>(scanCode)].load(std::memory_order_relaxed);
 }
 
-void platformQueueKey(int code) {
+void keyBufferPut(int code) {
   std::lock_guard lock(bufferLock);
   if (buffer.count == KeyBuffer::kCapacity) {  // the oldest waiting code is pushed out
     buffer.first = (buffer.first + 1) % KeyBuffer::kCapacity;
@@ -110,7 +110,7 @@ void platformQueueKey(int code) {
   ++buffer.count;
 }
 
-bool takeQueuedKey(int& code) {
+bool keyBufferTake(int& code) {
   std::lock_guard lock(bufferLock);
   if (buffer.count == 0) return false;
   code = buffer.codes[buffer.first];
@@ -119,11 +119,11 @@ bool takeQueuedKey(int& code) {
   return true;
 }
 
-void platformSetPointerPosition(bool active, bool inside, int x, int y) {
+void pointerWordSetPosition(bool active, bool inside, int x, int y) {
   updatePointer([&](std::uint64_t w) { return withPosition(w, active, inside, x, y); });
 }
 
-void platformSetButton(int bit, bool down) {
+void pointerWordSetButton(int bit, bool down) {
   if (bit < 0 || bit > 2) return;
   updatePointer([&](std::uint64_t w) {
     if (down) return (w | bitOf(bit, kButtonsShift)) & ~bitOf(bit, kReleasedShift);
@@ -132,7 +132,7 @@ void platformSetButton(int bit, bool down) {
   });
 }
 
-void platformHoldPress(int bit, bool released) {
+void pointerWordHoldPress(int bit, bool released) {
   if (bit < 0 || bit > 2) return;
   updatePointer([&](std::uint64_t w) {
     w |= bitOf(bit, kButtonsShift) | bitOf(bit, kHeldShift);
@@ -140,24 +140,24 @@ void platformHoldPress(int bit, bool released) {
   });
 }
 
-void platformClearButtons() {
+void pointerWordClearButtons() {
   updatePointer([](std::uint64_t w) { return w & ~(kButtonsMask | kHeldMask | kReleasedMask); });
 }
 
-void platformTurnWheel(int steps) {
+void pointerWordTurnWheel(int steps) {
   updatePointer([&](std::uint64_t w) {
     const auto wheel = static_cast<std::uint32_t>(w >> 32) + static_cast<std::uint32_t>(steps);
     return (w & 0xFFFFFFFFu) | static_cast<std::uint64_t>(wheel) << 32;
   });
 }
 
-void platformLoseFocus() {
-  platformClearKeys();
-  platformClearButtons();
+void sharedInputLoseFocus() {
+  keyTableClear();
+  pointerWordClearButtons();
 }
 
-void platformReset() {
-  platformClearKeys();
+void windowStateReset() {
+  keyTableClear();
   {
     std::lock_guard lock(bufferLock);
     buffer = KeyBuffer{};
@@ -171,7 +171,7 @@ void platformReset() {
   }
 }
 
-void platformCountInput() {
+void inputCountAdd() {
   inputs.fetch_add(1, std::memory_order_release);
 }
 

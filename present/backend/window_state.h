@@ -1,5 +1,6 @@
 // The state the game thread shares with a window backend's thread, all in one place. Used by
-// the services (screen, input, line editor), the SDL window and the tests' fake window.
+// the services (screen, input, line editor), the SDL window, the fake window of the tests,
+// benchmarks and soak, and the bench's memory-floor model.
 //
 // clang-format off
 // | field           | written by                        | read by                  | kept apart by      |
@@ -34,28 +35,28 @@
 // --- Keys -----------------------------------------------------------------------------------
 
 // Key-state table, by PC set-1 scan code 0-127.
-void platformSetKey(int scanCode, bool down);
-void platformClearKeys();
+void keyTableSet(int scanCode, bool down);
+void keyTableClear();
 // The entry for a scan code 0-127.
 std::int32_t keyState(int scanCode);
 
 // Key buffer: a character 1-255 (code page 437), or an extended code e given as kExtended | e.
 inline constexpr int kExtended = 0x100;
-void platformQueueKey(int code);
-bool takeQueuedKey(int& code);
+void keyBufferPut(int code);
+bool keyBufferTake(int& code);
 
 // --- Pointer --------------------------------------------------------------------------------
 
 // `inside` means over the drawing area; x and y are drawing-area pixels then. Full screen
 // clamps the position and passes inside = true while active.
-void platformSetPointerPosition(bool active, bool inside, int x, int y);
-// A release of a held press (see platformHoldPress) waits until the game has read the press.
-void platformSetButton(int bit, bool down);
-void platformClearButtons();
-void platformTurnWheel(int steps);
+void pointerWordSetPosition(bool active, bool inside, int x, int y);
+// A release of a held press (see pointerWordHoldPress) waits until the game has read the press.
+void pointerWordSetButton(int bit, bool down);
+void pointerWordClearButtons();
+void pointerWordTurnWheel(int steps);
 // A press that came before the window counted as active: it reads as down until the game has
 // seen it once, even when its release has already come.
-void platformHoldPress(int bit, bool released);
+void pointerWordHoldPress(int bit, bool released);
 
 struct PointerReading {
   bool active;
@@ -77,15 +78,15 @@ void consumeHeldPresses();
 
 // The window stopped being the active one: every key and button reads as up. Both backends
 // call this, so losing focus means the same in the tests as in the programs.
-void platformLoseFocus();
+void sharedInputLoseFocus();
 
 // Back to a freshly opened window: all keys up, buffer empty, no buttons, wheel 0, window
 // active, pointer outside, no requests.
-void platformReset();
+void windowStateReset();
 
 // Counts the input the window has published (motion, buttons, keys, focus), so the presenter
 // can tell a frame that began after the latest input from one that did not.
-void platformCountInput();
+void inputCountAdd();
 std::uint64_t inputCount();
 
 // --- Pages ----------------------------------------------------------------------------------

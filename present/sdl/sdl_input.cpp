@@ -60,13 +60,13 @@ void setKey(SDL_Scancode key, bool down) {
   keyboard.held[key] = down;
   auto& holders = keyboard.holders[static_cast<std::size_t>(code)];
   holders = static_cast<std::uint8_t>(down ? holders + 1 : holders - 1);
-  platformSetKey(code, holders > 0);
-  platformCountInput();
+  keyTableSet(code, holders > 0);
+  inputCountAdd();
 }
 
 void queue(const PressCode& press) {
-  if (press.kind == PressCode::Kind::kCharacter) platformQueueKey(press.code);
-  if (press.kind == PressCode::Kind::kExtended) platformQueueKey(kExtended | press.code);
+  if (press.kind == PressCode::Kind::kCharacter) keyBufferPut(press.code);
+  if (press.kind == PressCode::Kind::kExtended) keyBufferPut(kExtended | press.code);
 }
 
 void flushDeferred() {
@@ -90,7 +90,7 @@ void readPlainCharacters(const XKeyEvent& press) {
 
 void holdPresses(const FocusClick::Held& held) {
   for (int bit = 0; bit < 3; ++bit) {
-    if (held.pressed & 1 << bit) platformHoldPress(bit, (held.released & 1 << bit) != 0);
+    if (held.pressed & 1 << bit) pointerWordHoldPress(bit, (held.released & 1 << bit) != 0);
   }
 }
 
@@ -117,7 +117,7 @@ void inputFocus(bool active, std::uint32_t ms) {
   if (keyboard.active && !active) {
     // The key table forgets; the modifiers stay as the keyboard has them, and the key state X
     // sends when the focus comes back tells which were let go meanwhile.
-    platformLoseFocus();
+    sharedInputLoseFocus();
     keyboard.held.fill(false);
     keyboard.holders.fill(0);
     focusClick.forget();
@@ -126,7 +126,7 @@ void inputFocus(bool active, std::uint32_t ms) {
     holdPresses(focusClick.activate(ms));
     keys.focusArrived();
   }
-  if (keyboard.active != active) platformCountInput();
+  if (keyboard.active != active) inputCountAdd();
   keyboard.active = active;
 }
 
@@ -189,15 +189,15 @@ void inputText(const SDL_TextInputEvent& event) {
   } else if (std::exchange(keyboard.dropText, false)) {
     return;
   }
-  for (const char c : toCodePage437(event.text)) platformQueueKey(static_cast<unsigned char>(c));
+  for (const char c : toCodePage437(event.text)) keyBufferPut(static_cast<unsigned char>(c));
 }
 
 void inputButton(const SDL_MouseButtonEvent& event) {
   const int bit = buttonBit(event.button);
   const bool down = event.state == SDL_PRESSED;
   if (!keyboard.active) focusClick.button(bit, down, event.timestamp);
-  platformSetButton(bit, down);
-  platformCountInput();
+  pointerWordSetButton(bit, down);
+  inputCountAdd();
 }
 
 void inputEndOfBatch() {

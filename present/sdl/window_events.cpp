@@ -35,7 +35,7 @@ void onWindowEvent(const SDL_WindowEvent& event, Batch& batch) {
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
       ++batch.windowCloses;
-      platformQueueKey(kExtended | key::kCloseRequest);  // in its place among the typed keys
+      keyBufferPut(kExtended | key::kCloseRequest);  // in its place among the typed keys
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       inputFocus(true, event.timestamp);
@@ -88,7 +88,7 @@ void handle(const SDL_Event& event, Batch& batch) {
       sdl.pointerX = event.motion.x;
       sdl.pointerY = event.motion.y;
       refreshPointer();
-      platformCountInput();
+      inputCountAdd();
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -100,7 +100,7 @@ void handle(const SDL_Event& event, Batch& batch) {
     case SDL_MOUSEWHEEL: {
       const int steps =
           event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-      if (steps != 0) platformTurnWheel(steps);
+      if (steps != 0) pointerWordTurnWheel(steps);
       break;
     }
     case SDL_RENDER_TARGETS_RESET:
@@ -116,7 +116,7 @@ void endBatch(const Batch& batch) {
   inputEndOfBatch();
   // A quit without its window event (SIGINT aside, which ends the program) is a close too.
   for (int i = batch.quits - batch.windowCloses; i > 0; --i) {
-    platformQueueKey(kExtended | key::kCloseRequest);
+    keyBufferPut(kExtended | key::kCloseRequest);
   }
   // Toggles asked for while one was being carried out are merged; the count decides the state.
   full_screen::press(sdl.fullScreenSwitch, batch.fullScreenToggles);

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "clock.h"
+#include "counter.h"
 #include "edition.h"
 #include "window.h"
 #include "window_state.h"
@@ -40,16 +40,16 @@ void windowPoll() {}
 // At the game clock's first reading (start-up, before the prompt): the counter's 20 ms
 // calibration happens here.
 std::uint64_t windowStartCounter() {
-  startClock();
-  return kClockFrequency;
+  startCounter();
+  return kCounterFrequency;
 }
 
 std::uint64_t windowCounter() {
-  return clockCount();
+  return readCounter();
 }
 
 std::uint64_t windowMilliseconds() {
-  return clockCount() / (kClockFrequency / 1024) * 1000 / 1024;
+  return readCounter() / (kCounterFrequency / 1024) * 1000 / 1024;
 }
 
 void windowPause(double seconds) {

@@ -25,7 +25,7 @@ void refreshPointer() {
                             p.outputWidth, p.outputHeight, p.area, sdl.fullScreen);
   const bool over = sdl.fullScreen || SDL_GetMouseFocus() == sdl.window;
   const bool active = inputActive();
-  platformSetPointerPosition(active, active && over && at.inside, at.x, at.y);
+  pointerWordSetPosition(active, active && over && at.inside, at.x, at.y);
   // Hidden over the drawing area only: over a bar the player must still see the pointer.
   showCursor(!(sdl.cursorHidden && over && at.inside));
 }

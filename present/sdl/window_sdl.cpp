@@ -76,7 +76,7 @@ bool sdlWindowOpen(const char* title) {
     return false;
   }
   sdlSetWindowIcon(sdl.window);
-  platformReset();
+  windowStateReset();
   inputOpen(sdl.window);
   measure();
   inputFocus((SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_INPUT_FOCUS) != 0);
