@@ -43,8 +43,13 @@ constexpr std::int64_t kMostSteered = static_cast<std::int64_t>(kCheckCounts >> 
 // checks no longer keeps its time.
 constexpr std::int64_t kMostAhead = static_cast<std::int64_t>(kCounterFrequency >> 10);
 
-bool started = false;
-ClockState systemClock{};
+// The system's counter as the game reads it: started once (startCounter), then read on the
+// game's thread alone.
+struct SystemCounter {
+  bool started = false;
+  ClockState clock{};
+};
+SystemCounter systemCounter;
 const PairedReader kSystemPairs = systemPairedReading;
 
 std::uint64_t nanosecondsOf(const timespec& t) {
@@ -284,25 +289,27 @@ std::uint64_t fallbackReading(ClockState& clock) {
 }
 
 void startCounter() {
-  if (started) return;
-  started = true;
+  if (systemCounter.started) return;
+  systemCounter.started = true;
 #if GRAZER_HAS_COUNTER
   Calibration calibration;
   if (counterIsUsable(counterIsInvariant(), kernelClockSource()) &&
       calibrateFromReadings(kSystemPairs, calibration)) {
-    startCounterClock(systemClock, calibration);
+    startCounterClock(systemCounter.clock, calibration);
   }
 #endif
 }
 
 bool readsTimeStampCounter() {
-  return systemClock.counter;
+  return systemCounter.clock.counter;
 }
 
 std::uint64_t readCounter() {
 #if GRAZER_HAS_COUNTER
   // A plain rdtsc: every reading is fresh, and nothing needs it ordered against the code around.
-  if (systemClock.counter) return counterReading(systemClock, __rdtsc(), kSystemPairs);
+  if (systemCounter.clock.counter) {
+    return counterReading(systemCounter.clock, __rdtsc(), kSystemPairs);
+  }
 #endif
-  return fallbackReading(systemClock);
+  return fallbackReading(systemCounter.clock);
 }

@@ -1,22 +1,30 @@
-// The state the game thread shares with a window backend's thread, all in one place. Used by
-// the services (screen, input, line editor), the SDL window, the fake window of the tests,
-// benchmarks and soak, and the bench's memory-floor model.
+// The state the game thread shares with a window backend's thread, all in one place: three
+// records in window_state.cpp, each with its one reset. Used by the services (screen, input, line
+// editor), the SDL window, the fake window of the tests, benchmarks and soak, and the bench's
+// memory-floor model.
 //
 // clang-format off
-// | field           | written by                        | read by                  | kept apart by      |
-// |-----------------|-----------------------------------|--------------------------|--------------------|
-// | key table       | window: keys, focus loss          | game: keyDown            | an atomic byte     |
-// | pointer word    | window: motion, buttons, wheel,   | game: readPointer        | one atomic word,   |
-// |                 | focus; game: drops buttons off    |                          | compare-and-swap   |
-// |                 | the area, consumes held presses   |                          |                    |
-// | key buffer      | window: typed keys, close request | game: readKey, inputLine | bufferLock         |
-// | input count     | window: each input it publishes   | game: setPages           | atomic             |
-// | pages, palette  | game: screen services             | window: presenter        | pageLock           |
-// | page stamp      | game: setPages, drawing on the    | window: presenter        | pageLock           |
-// |                 | shown page                        |                          |                    |
-// | requests        | game: setPointer, beep, the end   | window: carries them out | atomics; beepLock  |
-// | window resting  | window: before a long wait;       | game: wakes the window   | atomic             |
-// |                 | game: takes it to wake the window |                          |                    |
+// | field       | written by                        | read by                  | kept apart by    |
+// |-------------|-----------------------------------|--------------------------|------------------|
+// | sharedInput | input from the window; reset: sharedInputReset (all but .count)                 |
+// | .keys       | window: keys, focus loss          | game: keyDown            | an atomic byte   |
+// | .pointer    | window: motion, buttons, wheel,   | game: readPointer        | one atomic word, |
+// |             | focus; game: drops buttons off    |                          | compare-and-swap |
+// |             | the area, consumes held presses   |                          |                  |
+// | .buffer     | window: typed keys, close request | game: readKey, inputLine | .bufferLock      |
+// | .count      | window: each input it publishes   | game: setPages           | atomic           |
+// | sharedPages | the pages, palette, stamp and their lock; reset: openScreen                     |
+// | .pixels     | game: screen services             | window: presenter        | .lock            |
+// | .palette    | game: openScreen                  | window: presenter        | .lock            |
+// | .stamp      | game: setPages, drawing on the    | window: presenter        | .lock            |
+// |             | shown page                        |                          |                  |
+// | requests    | the game's asks (Requests); reset: requestsReset (not .end, .windowRest)        |
+// | .warp       | game: setPointer                  | window: carries it out   | one atomic word  |
+// | .visibility | game: setPointer                  | window: carries it out   | atomic           |
+// | .beeps      | game: beep                        | window: plays them       | .beepLock        |
+// | .end        | game: the end, after .endStatus   | window: ends the process | atomic, release  |
+// | .windowRest | window: before a long wait;       | game: wakes the window   | atomic           |
+// |             | game: takes it to wake the window |                          |                  |
 // clang-format on
 //
 // The game never waits on the window: pageLock is held by the presenter only for one copy of a
@@ -81,7 +89,9 @@ void consumeHeldPresses();
 void sharedInputLoseFocus();
 
 // Back to a freshly opened window: all keys up, buffer empty, no buttons, wheel 0, window
-// active, pointer outside, no requests.
+// active, pointer outside (sharedInputReset), no requests (requestsReset).
+void sharedInputReset();
+void requestsReset();
 void windowStateReset();
 
 // Counts the input the window has published (motion, buttons, keys, focus), so the presenter
