@@ -3,7 +3,7 @@
 window, the focus going to another program, the close control and Alt+F4 again and again, a
 flood of typed keys, and SIGINT / SIGTERM.
 
-Usage: faults_test.py PATH/TO/grazer8|grazer32 [unittest options]
+Usage: test_faults.py PATH/TO/grazer8|grazer32 [unittest options]
 """
 
 import math
