@@ -16,6 +16,7 @@
 
 #include "clock.h"
 #include "edition.h"
+#include "full_screen.h"
 #include "key_codes.h"
 #include "pacing.h"
 #include "scaling.h"
@@ -47,6 +48,7 @@ struct Window {
   int windowWidth = scaling::kAreaWidth;
   int windowHeight = scaling::kAreaHeight;
   bool fullScreen = false;
+  full_screen::Switch fullScreenSwitch;
   bool hidden = false;
   int pointerX = -1;  // window points
   int pointerY = -1;
@@ -127,8 +129,15 @@ void rereadPointer() {
   sdl.pointerY = globalY - top;
 }
 
-void toggleFullScreen() {
-  SDL_SetWindowFullscreen(sdl.window, sdl.fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+Clock::duration sinceEpoch(Clock::time_point t) {
+  return t - Clock::time_point{};
+}
+
+void switchFullScreen() {
+  const full_screen::Ask ask =
+      full_screen::next(sdl.fullScreenSwitch, sdl.fullScreen, sinceEpoch(Clock::now()));
+  if (!ask.now) return;
+  SDL_SetWindowFullscreen(sdl.window, ask.full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   measure();
   rereadPointer();
   sdl.stale = true;
@@ -155,6 +164,9 @@ void onWindowEvent(const SDL_WindowEvent& event, Batch& batch) {
       measure();
       rereadPointer();
       sdl.stale = true;
+      if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        full_screen::resized(sdl.fullScreenSwitch, sdl.fullScreen);
+      }
       break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
@@ -219,7 +231,8 @@ void endBatch(const Batch& batch) {
     platformQueueKey(kExtended | key::kCloseRequest);
   }
   // Toggles asked for while one was being carried out are merged; the count decides the state.
-  if (batch.fullScreenToggles % 2 != 0) toggleFullScreen();
+  full_screen::press(sdl.fullScreenSwitch, batch.fullScreenToggles);
+  switchFullScreen();
   inputFocus((readFlags() & SDL_WINDOW_INPUT_FOCUS) != 0);
   refreshPointer();
 }
@@ -399,6 +412,10 @@ void sdlWindowRun() {
       wait = std::clamp<Clock::duration>(due - Clock::now(), Clock::duration::zero(), wait);
     } else if (!requestWaiting()) {
       wait = kRestLimit;
+    }
+    if (const auto at = full_screen::lookAgainAt(sdl.fullScreenSwitch); at != at.zero()) {
+      wait =
+          std::clamp<Clock::duration>(at - sinceEpoch(Clock::now()), Clock::duration::zero(), wait);
     }
     Batch batch;
     SDL_Event event;

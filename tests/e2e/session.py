@@ -476,7 +476,10 @@ class Game:
         """(width, height, pixels) of the whole window, the pixels 0xRRGGBB row by row."""
         self._check_alive("while grabbing")
         w, h = self.size()
-        return w, h, self.x.grab(self.window, w, h)
+        try:
+            return w, h, self.x.grab(self.window, w, h)
+        except E2EFailure as e:
+            self._lost_window(e)
 
     # Input (XTEST through xdotool, without --window) -------------------------------------------
 
@@ -558,8 +561,21 @@ class Game:
         w, h = self.size()
         if (w, h) != (WIDTH, HEIGHT):
             raise E2EFailure(f"window is {w}x{h}, expected a {WIDTH}x{HEIGHT} drawing area")
-        self.last = Shot(self.x.grab(self.window, WIDTH, HEIGHT), time.monotonic())
+        try:
+            pixels = self.x.grab(self.window, WIDTH, HEIGHT)
+        except E2EFailure as e:
+            self._lost_window(e)
+        self.last = Shot(pixels, time.monotonic())
         return self.last
+
+    def _lost_window(self, error):
+        """Fails with what became of the program and its windows when a grab failed."""
+        time.sleep(0.2)  # a program on its way out has gone by now
+        self._check_alive(f"({error})")
+        now = [f"{w:#x}" + (" with its icon" if self.x.prop(w, "_NET_WM_ICON") else "")
+               for w in self.x.windows_of(self.proc.pid, self.name)]
+        self.fail(f"{error}; {self.name} runs on, its viewable windows now: "
+                  f"{', '.join(now) or 'none'}")
 
     def wait_for(self, check, what, timeout=5.0, interval=0.005, describe=None, grab=None):
         """Grabs (with grab(), the drawing area by default) until check(shot) is truthy;
