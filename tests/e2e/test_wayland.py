@@ -86,6 +86,7 @@ class SwayTestCase(case.GameTestCase):
 
 
 class WindowTest(SwayTestCase):
+    @case.replay_if_lost
     def test_pointer_over_a_bar_reads_outside_and_shows(self):
         # sway draws the pointer into its pictures: over a bar it shows, over the drawing area
         # the game hides it.
@@ -128,6 +129,7 @@ class WindowTest(SwayTestCase):
                              f"{'hidden' if disc else 'shown'} at window point {point}",
                              describe=lambda s: f"green at {s.green_box()}")
 
+    @case.replay_if_lost
     def test_the_compositors_close_request_is_ignored(self):
         game = self.launch()
         game.start_play("1", at=(320, 240))
