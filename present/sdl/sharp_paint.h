@@ -240,18 +240,27 @@ void paint(const P* page, const Colour& colour, const Axis& xs, const Axis& ys,
   std::uint32_t* line[2] = {scratch.data(), scratch.data() + length};
   std::uint32_t* work = scratch.data() + 2 * length;
   int held[2] = {-1, -1};  // the page row each line holds
+  // The page columns whose colours the output columns mix: the last one's neighbour too.
+  const int reads = std::min(last + 1, static_cast<int>(xs.runs.size()) - 1);
+  const auto rowAt = [&](int r) {
+    return page + static_cast<std::ptrdiff_t>(r) * scaling::kAreaWidth;
+  };
+  const auto readBytes = static_cast<std::size_t>(reads - from + 1) * sizeof(P);
   const auto scaled = [&](int row) -> const std::uint32_t* {
     if (held[0] == row) return line[0] + skip;
     if (held[1] == row) return line[1] + skip;
     // Rows only go down, so the lower one held is no longer needed.
     const int slot = held[0] < held[1] ? 0 : 1;
+    const int other = held[1 - slot];
     held[slot] = row;
-    scaleRow(page + static_cast<std::ptrdiff_t>(row) * scaling::kAreaWidth, colour, xs, from, last,
-             line[slot], work);
+    // A page row like the one held scales to the same line, which costs less to copy.
+    if (other >= 0 && std::memcmp(rowAt(row) + from, rowAt(other) + from, readBytes) == 0) {
+      std::memcpy(line[slot], line[1 - slot], length * sizeof(std::uint32_t));
+    } else {
+      scaleRow(rowAt(row), colour, xs, from, last, line[slot], work);
+    }
     return line[slot] + skip;
   };
-  // The page columns whose colours the output columns mix: the last one's neighbour too.
-  const int reads = std::min(last + 1, static_cast<int>(xs.runs.size()) - 1);
   for (int v = out.y; v < out.y + out.h; ++v, row += target.pitch) {
     const Tap t = ys.taps[static_cast<std::size_t>(v)];
     const std::uint32_t* a = scaled(t.first);

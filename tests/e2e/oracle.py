@@ -17,6 +17,7 @@ PROMPT = "Difficulty? (1=easy, higher = harder)? "
 START_SCREEN = "Press Any Key To Start Game! (or any mouse button ;) )"
 DEATH = "YOU HAVE FAILED TO SURVIVE. YOUR CARCASS IS NOW DINNER FOR THE KILOTWERPS."
 CONTINUE = "Press Any Key To Continue to Level (or any mouse button ;) )"
+LEVEL_1_FINISHED = "Level 1 Finished!"
 
 # Colours as the window shows them (0xRRGGBB), per edition.
 COLOURS = {
@@ -104,6 +105,13 @@ def disc_pixels(cx, cy, r):
     offsets = DISC.get(r) or disc_offsets(r)
     return {(cx + dx, cy + dy) for dx, dy in offsets
             if 0 <= cx + dx < WIDTH and 0 <= cy + dy < HEIGHT}
+
+
+def corner_remnant():
+    """What shows of the player's disc drawn at (-1, -1), where the pointer read as outside (or
+    no pointer at all) puts it: the pixels of its quarter below text row 1, whose cells paint
+    over the rest."""
+    return {p for p in disc_pixels(-1, -1, 10) if p[1] >= 8}
 
 
 def blast_rings(shot, depth, x, y):

@@ -1,5 +1,5 @@
 """The display servers the e2e tests run the programs on, by name: Xvfb, Xorg with the dummy
-video driver, headless sway. Used by test_servers.py and tools/latency_bench."""
+video driver, headless sway. Used by test_servers.py and bench/latency_bench."""
 
 from session import XSession
 from x11 import E2EFailure

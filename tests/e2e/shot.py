@@ -1,9 +1,10 @@
 """One grab of the 640 x 480 drawing area read as pixels, text cells and discs, a grab of the
-whole window at any size, and the PNG writing of a failure's evidence. Used by session.py,
-moves.py, the tests and the tools."""
+whole window at any size, the PNG writing of a failure's evidence and the reading of the icon's
+PNG. Used by session.py, moves.py, the tests and the tools."""
 
 import array
 import struct
+import time
 import zlib
 
 from oracle import (DISC, FONT, GLYPH_CHAR, HEIGHT, UNKNOWN, WIDTH, disc_pixels, greenish,
@@ -27,6 +28,31 @@ def save_png(path, px, width, height):
         f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 1)))
         f.write(chunk(b"IEND", b""))
+
+
+def read_png_argb(path):
+    """The pixels of an 8-bit RGBA PNG without filters (as the icon tool writes them), as
+    0xAARRGGBB values, with its width and height."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, idat, size = 8, b"", None
+    while at < len(data):
+        n = int.from_bytes(data[at:at + 4], "big")
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + n]
+        if kind == b"IHDR":
+            size = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + n
+    raw = zlib.decompress(idat)
+    w, h = size
+    out = []
+    for y in range(h):
+        row = raw[y * (4 * w + 1):(y + 1) * (4 * w + 1)]
+        assert row[0] == 0, "a filtered PNG row"
+        out += [row[1 + 4 * x + 3] << 24 | row[1 + 4 * x] << 16 | row[2 + 4 * x] << 8
+                | row[3 + 4 * x] for x in range(w)]
+    return out, w, h
 
 
 def centre(pixels):
@@ -170,6 +196,12 @@ class WindowShot:
 
     def __init__(self, pixels, width, height, taken):
         self.px, self.width, self.height, self.taken = pixels, width, height, taken
+
+    @classmethod
+    def of(cls, game):
+        """A grab of the game's whole window at its size (on X or Wayland: its window_shot())."""
+        width, height, pixels = game.window_shot()
+        return cls(pixels, width, height, time.monotonic())
 
     def count(self, colour):
         return self.px.count(colour)

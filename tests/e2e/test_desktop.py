@@ -10,186 +10,21 @@ pointer's shape from the X server through libXfixes (Debian: libxfixes3).
 Usage: test_desktop.py PATH/TO/grazer8|grazer32 [unittest options]
 """
 
-import ctypes
-import ctypes.util
 import math
 import os
 import subprocess
 import time
-import zlib
 
 import case
-from oracle import (DEATH, HEIGHT, HUD_BOTTOM, PROMPT, START_SCREEN, WIDTH, disc_pixels,
-                    ideal_box, near)
-from session import Game, GameLost, XSession
-from shot import WindowShot, centre
-from x11 import E2EFailure, XFree, wait_until
+from oracle import (HEIGHT, HUD_BOTTOM, PROMPT, START_SCREEN, WIDTH, corner_remnant, disc_pixels,
+                    ideal_box, near, picture_rect)
+from session import BigScreen, ScaledGame
+from shot import read_png_argb
+from x11 import wait_until
 
-SCREEN = (1920, 1080)
-FULL = (240, 0, 1440, 1080)  # where the area lies in full screen: 2.25 screen pixels a pixel
+SCREEN = BigScreen.screen
+FULL = picture_rect(*SCREEN)  # (240, 0, 1440, 1080): 2.25 screen pixels a pixel
 MEGACHOW_LINE = "MegaChow: 50 out of: 75"  # level 1 at difficulty 1, nothing eaten yet
-
-
-# The pointer's shape as the X server shows it, through the XFixes extension.
-_xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
-
-
-class XFixesCursorImage(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
-                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort),
-                ("yhot", ctypes.c_ushort), ("cursor_serial", ctypes.c_ulong),
-                ("pixels", ctypes.POINTER(ctypes.c_ulong)), ("atom", ctypes.c_ulong),
-                ("name", ctypes.c_char_p)]
-
-
-_xfixes.XFixesQueryVersion.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
-                                       ctypes.POINTER(ctypes.c_int)]
-_xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(XFixesCursorImage)
-_xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
-
-
-def cursor_shown(display):
-    """Whether the pointer shows on the screen: its current image has an opaque pixel. A hidden
-    pointer is an image with none."""
-    major, minor = ctypes.c_int(4), ctypes.c_int(0)
-    _xfixes.XFixesQueryVersion(display.d, ctypes.byref(major), ctypes.byref(minor))
-    image = _xfixes.XFixesGetCursorImage(display.d)
-    if not image:
-        raise E2EFailure("XFixesGetCursorImage failed")
-    try:
-        img = image.contents
-        return any(img.pixels[i] >> 24 & 255 for i in range(img.width * img.height))
-    finally:
-        XFree(ctypes.cast(image, ctypes.c_void_p))
-
-
-def read_png_argb(path):
-    """The pixels of an 8-bit RGBA PNG without filters (as the icon tool writes them), as
-    0xAARRGGBB values, with its width and height."""
-    with open(path, "rb") as f:
-        data = f.read()
-    at, idat, size = 8, b"", None
-    while at < len(data):
-        n = int.from_bytes(data[at:at + 4], "big")
-        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + n]
-        if kind == b"IHDR":
-            size = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + n
-    raw = zlib.decompress(idat)
-    w, h = size
-    out = []
-    for y in range(h):
-        row = raw[y * (4 * w + 1):(y + 1) * (4 * w + 1)]
-        assert row[0] == 0, "a filtered PNG row"
-        out += [row[1 + 4 * x + 3] << 24 | row[1 + 4 * x] << 16 | row[2 + 4 * x] << 8
-                | row[3 + 4 * x] for x in range(w)]
-    return out, w, h
-
-
-LEVEL_1_FINISHED = "Level 1 Finished!"
-
-
-class BigScreen(XSession):
-    """The harness's X session on a 1920 x 1080 screen instead of its 1024 x 768."""
-    screen = SCREEN
-
-
-class ScaledGame(Game):
-    """A game whose window may have any size: grabs of the whole window, input in window
-    points."""
-
-    def resize(self, width, height):
-        self.session.xdotool("windowsize", "--sync", self.window, width, height)
-        self.wait_size(width, height)
-
-    def wait_size(self, width, height, origin=None):
-        what = f"a {width}x{height} window" + (f" at {origin}" if origin else "")
-        wait_until(lambda: self.size() == (width, height) and (
-            origin is None or self.x.origin(self.window) == origin), 5, what)
-        self.origin = self.x.origin(self.window)
-
-    def grab_window(self):
-        self._check_alive("while grabbing")
-        w, h = self.size()
-        self.last = WindowShot(self.x.grab(self.window, w, h), w, h, time.monotonic())
-        return self.last
-
-    def wait_window(self, check, what, timeout=5.0, describe=None):
-        """Grabs the whole window until check(shot) is truthy; returns (shot, value)."""
-        time.sleep(0.012)  # what was just done shows after the next 10 ms tick at the soonest
-        return self.wait_for(check, what, timeout, describe=describe, grab=self.grab_window)
-
-    def wait_area(self, rect, check, what, timeout=5.0):
-        """Waits until the window shows the drawing area in rect at a whole multiple, black
-        around it, and check(area shot) holds; returns the area shot."""
-        def found(s):
-            area = s.bars_black(rect) and s.area(rect)
-            if area and check(area):
-                return area
-            if area and area.text(1, 1, len(DEATH)) == DEATH:
-                raise GameLost(f"the enemies ended the game before {what}")
-            if area and area.text(1, 1, len(LEVEL_1_FINISHED)) == LEVEL_1_FINISHED:
-                # The player at (-1, -1) grazes a chow that lies under the corner.
-                raise GameLost(f"a chow under the corner finished level 1 before {what}")
-            return None
-
-        def describe(s):
-            if not s.bars_black(rect):
-                return "bars that are not black"
-            area = s.area(rect)
-            if area is None:
-                return f"blocks of {rect[2] // WIDTH} x {rect[2] // WIDTH} of several colours"
-            greens = ", ".join(f"{len(b)} green pixels around {centre(b)}"
-                               for b in area.blobs(self.colour["player"]))
-            return f"row 1 {area.text(1, 1, 40)!r}; {greens or 'no green pixels'}"
-
-        return self.wait_window(found, what, timeout, describe)[1]
-
-    def wait_disc(self, rect, pixels, what, timeout=5.0):
-        """Waits until the bars are black and the player's green covers where the page pixels
-        land in the window, each edge within a window pixel; returns its box. Any other green
-        in the window widens the box and fails the check."""
-        ideal = ideal_box(pixels, rect)
-
-        def found(s):
-            box = s.bars_black(rect) and s.green_box()
-            return box if box and near(box, ideal) else None
-
-        def describe(s):
-            bars = "black" if s.bars_black(rect) else "not black"
-            return (f"green in {s.green_box()}, bars {bars}; wanted about "
-                    f"{tuple(round(v, 1) for v in ideal)}")
-
-        try:
-            return self.wait_window(found, what, timeout, describe)[1]
-        except E2EFailure:
-            if self.last is not None and self.last.box(0x00FF00) is None:
-                raise GameLost(f"no player's disc while waiting for {what}")
-            raise
-
-    def wait_cursor(self, shown, what, timeout=5.0):
-        """Waits until the X server shows the pointer, or hides it."""
-        wait_until(lambda: cursor_shown(self.x) == shown, timeout, what)
-
-    def point(self, x, y):
-        """Moves the pointer to point (x, y) of the window."""
-        self.session.xdotool("mousemove", self.origin[0] + x, self.origin[1] + y)
-
-    def move_off_window(self):
-        w, h = self.size()
-        corners = [(0, 0), (SCREEN[0] - 1, 0), (0, SCREEN[1] - 1),
-                   (SCREEN[0] - 1, SCREEN[1] - 1)]
-        centre = (self.origin[0] + w // 2, self.origin[1] + h // 2)
-        x, y = max(corners, key=lambda c: abs(c[0] - centre[0]) + abs(c[1] - centre[1]))
-        self.session.xdotool("mousemove", x, y)
-
-
-def corner_remnant():
-    """What shows of the player's disc drawn at (-1, -1), the pointer read as outside: the
-    pixels of its quarter below text row 1, whose cells paint over the rest."""
-    return {p for p in disc_pixels(-1, -1, 10) if p[1] >= 8}
 
 
 class DesktopTest(case.GameTestCase):

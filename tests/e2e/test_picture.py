@@ -11,9 +11,9 @@ import array
 import time
 
 import case
-import test_desktop as desktop
-from oracle import DEATH, HEIGHT, PROMPT, WIDTH, disc_pixels, sharp_axis, sharp_fault
-from session import GameLost, XSession
+from oracle import (DEATH, HEIGHT, PROMPT, WIDTH, disc_pixels, picture_rect, sharp_axis,
+                    sharp_fault)
+from session import BigScreen, GameLost, ScaledGame, XSession
 from shot import Shot
 
 
@@ -47,7 +47,7 @@ def page_of(shot, rect):
 
 class FourKTest(case.GameTestCase):
     session_class = FourKScreen
-    game_class = desktop.ScaledGame
+    game_class = ScaledGame
 
     def test_full_screen_at_3840_by_2160_is_sharp(self):
         game = self.launch()
@@ -67,8 +67,8 @@ class FourKTest(case.GameTestCase):
 
 
 class PictureTest(case.GameTestCase):
-    session_class = desktop.BigScreen
-    game_class = desktop.ScaledGame
+    session_class = BigScreen
+    game_class = ScaledGame
 
     def whole_after_small_changes(self, game, rect, path, what):
         """Moves the player's disc along `path` (page pixels) one small step a picture, then
@@ -115,12 +115,12 @@ class PictureTest(case.GameTestCase):
         game = self.launch()
         game.enter_difficulty("1")
         game.chord("alt", "Return")  # also passes the start screen
-        game.wait_size(*desktop.SCREEN, origin=(0, 0))
+        game.wait_size(*BigScreen.screen, origin=(0, 0))
         # Down and right a pixel or two a picture, then back up: the disc's old places overlap
         # its new ones, and each step's edge falls in a different place of the scale.
         path = [(200 + i, 150 + i // 2) for i in range(0, 60, 2)]
         path += [(260 - i, 180 - i) for i in range(0, 40, 3)]
-        self.whole_after_small_changes(game, desktop.FULL, path,
+        self.whole_after_small_changes(game, picture_rect(*BigScreen.screen), path,
                                        "the whole sharp picture after small changes")
 
     @case.replay_if_lost

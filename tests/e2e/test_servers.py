@@ -53,12 +53,6 @@ def start_screen(shot):
     return shot.text(1, 1, len(START_SCREEN)) == START_SCREEN
 
 
-def whole_window(game):
-    """A grab of the whole window at its size, in device pixels."""
-    width, height, pixels = game.window_shot()
-    return WindowShot(pixels, width, height, time.monotonic())
-
-
 def wait_window_state(game, full, what):
     """Waits until the window is full screen (the whole screen) or a 640 x 480 window, and has
     stayed so for half a second."""
@@ -177,7 +171,7 @@ class Cases(ServerCase):
         wait_window_state(game, True, "after Alt+Enter")
         game.wait_for(lambda s: s.shows(prompt, FULL),
                       f"the prompt sharply scaled into {FULL}, black bars around it",
-                      timeout=SHOWN, grab=lambda: whole_window(game),
+                      timeout=SHOWN, grab=lambda: WindowShot.of(game),
                       describe=lambda s: s.fault(prompt, FULL) or "bars that are not black")
         game.chord("Alt_L", "Return")
         wait_window_state(game, False, "after a second Alt+Enter")
@@ -265,12 +259,12 @@ class Cases(ServerCase):
 
             try:
                 game.wait_for(found, f"the disc at {disc} for the pointer at {point}",
-                              timeout=SHOWN, grab=lambda: whole_window(game),
+                              timeout=SHOWN, grab=lambda: WindowShot.of(game),
                               describe=lambda s: f"green in {s.green_box()}, bars "
                                                  f"{'black' if s.bars_black(FULL) else 'not'}")
             except E2EFailure:
                 # The game-over and level screens show no disc.
-                if whole_window(game).box(game.colour["player"]) is None:
+                if WindowShot.of(game).box(game.colour["player"]) is None:
                     raise GameLost(f"no player's disc while waiting for it at {disc}")
                 raise
         game.key("Escape")  # ends the program from full screen as from a window

@@ -21,8 +21,8 @@ import time
 import case
 import moves
 import rfb
-from oracle import (DEATH, FONT, HEIGHT, PROMPT, START_SCREEN, WIDTH, disc_pixels, ideal_box,
-                    near, picture_rect)
+from oracle import (DEATH, FONT, HEIGHT, PROMPT, START_SCREEN, WIDTH, corner_remnant,
+                    disc_pixels, ideal_box, near, picture_rect)
 from session import GameLost
 from shot import Shot, WindowShot
 from wayland import WaylandSession
@@ -42,12 +42,6 @@ def text_page(text, colour):
                 if glyph[y] & (0x80 >> x):
                     px[y * WIDTH + 8 * i + x] = colour
     return Shot(px, 0.0)
-
-
-def corner_remnant():
-    """What shows of the player's disc at (-1, -1), where the pointer over a bar puts it: its
-    pixels below text row 1, whose cells paint over the rest."""
-    return {p for p in disc_pixels(-1, -1, 10) if p[1] >= 8}
 
 
 def enemy_pixels(game, win, step=97):
@@ -83,8 +77,7 @@ class SwayTestCase(case.GameTestCase):
 
     def window(self, game):
         """The whole window at the output's pixels."""
-        w, h, px = game.window_shot()
-        game.last = WindowShot(px, w, h, time.monotonic())
+        game.last = WindowShot.of(game)
         return game.last
 
     def wait_window(self, game, check, what, describe=None):
@@ -93,6 +86,7 @@ class SwayTestCase(case.GameTestCase):
 
 
 class WindowTest(SwayTestCase):
+    @case.replay_if_lost
     def test_pointer_over_a_bar_reads_outside_and_shows(self):
         # sway draws the pointer into its pictures: over a bar it shows, over the drawing area
         # the game hides it.
@@ -135,6 +129,7 @@ class WindowTest(SwayTestCase):
                              f"{'hidden' if disc else 'shown'} at window point {point}",
                              describe=lambda s: f"green at {s.green_box()}")
 
+    @case.replay_if_lost
     def test_the_compositors_close_request_is_ignored(self):
         game = self.launch()
         game.start_play("1", at=(320, 240))

@@ -1,6 +1,6 @@
 """A headless sway with wayvnc, and a running grazer8 / grazer32 in it: the window from sway's
 tree, input and pictures through wayvnc's Unix socket (rfb.py). Used by servers.py, the Wayland
-tests and tools/latency_bench.
+tests and bench/latency_bench.
 
 sway refuses to run as root; run as root (as CI does), the session runs sway, wayvnc and the
 games as the user nobody, from a private folder of the session's own. Nothing listens on the

@@ -1,5 +1,6 @@
-"""The X connection of the e2e tests: Xlib and XTEST through ctypes, Display, E2EFailure,
-wait_until and wait_settled. Used by session.py, the test files and tools (soak, screenshots)."""
+"""The X connection of the e2e tests: Xlib, XTEST and XFixes (the pointer's image) through
+ctypes, Display, E2EFailure, wait_until and wait_settled. Used by session.py, the test files and
+tools (soak, screenshots)."""
 
 import array
 import ctypes
@@ -150,6 +151,29 @@ ZPixmap, AllPlanes, IsViewable = 2, 0xFFFFFFFF, 2
 ClientMessage = 33
 
 
+class XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort),
+                ("yhot", ctypes.c_ushort), ("cursor_serial", ctypes.c_ulong),
+                ("pixels", ctypes.POINTER(ctypes.c_ulong)), ("atom", ctypes.c_ulong),
+                ("name", ctypes.c_char_p)]
+
+
+_xfixes = None
+
+
+def _xfixes_lib():
+    """libXfixes (Debian: libxfixes3), loaded when a test first reads the pointer's image, so
+    the rest of the harness runs without it."""
+    global _xfixes
+    if _xfixes is None:
+        lib = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
+        _proto("XFixesQueryVersion", _I, _P, ctypes.POINTER(_I), ctypes.POINTER(_I), lib=lib)
+        _proto("XFixesGetCursorImage", ctypes.POINTER(XFixesCursorImage), _P, lib=lib)
+        _xfixes = lib
+    return _xfixes
+
+
 class Display:
     """One Xlib connection, used from one thread."""
 
@@ -281,6 +305,21 @@ class Display:
                     .value & 0xFFFFFF for row in range(height) for col in range(width)]
         finally:
             XDestroyImage(image)
+
+    def cursor_shown(self):
+        """Whether the pointer shows on the screen: its current image, read through XFixes,
+        has an opaque pixel. A hidden pointer is an image with none."""
+        xfixes = _xfixes_lib()
+        major, minor = ctypes.c_int(4), ctypes.c_int(0)
+        xfixes.XFixesQueryVersion(self.d, ctypes.byref(major), ctypes.byref(minor))
+        image = xfixes.XFixesGetCursorImage(self.d)
+        if not image:
+            raise E2EFailure("XFixesGetCursorImage failed")
+        try:
+            img = image.contents
+            return any(img.pixels[i] >> 24 & 255 for i in range(img.width * img.height))
+        finally:
+            XFree(ctypes.cast(image, ctypes.c_void_p))
 
     # Input ----------------------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // The fields the frame is measured and checked on, entered by runGame's own steps (run_game.h)
 // without the prompt, and their frames run as the frame loop runs them. Used by the frame bench
-// (bench/frame_bench.cpp and its report), the fingerprint test (tests/frame_fingerprint_test.cpp)
-// and the soak's heavy load (soak_load.h).
+// (bench/frame_bench.cpp and its report), the fingerprint test
+// (tests/game/frame_fingerprint_test.cpp) and the soak's heavy load (soak_load.h).
 #pragma once
 
 #include <cstdint>

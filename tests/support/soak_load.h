@@ -1,7 +1,7 @@
 // The heaviest play the game knows, run headless on the scripted window: 500 enemies stepping
 // every frame on the frame loads' level-50 field (frame_loads.h), 10 chows, the blast rings and
 // the whole HUD, frame by frame as the frame loop runs them; and the resident memory. Shared by
-// the soak test (tests/soak_test.cpp) and the soak tool (tools/soak_frames.cpp).
+// the soak test (tests/game/soak_test.cpp) and the soak tool (tools/soak_frames.cpp).
 #pragma once
 
 #include <unistd.h>

@@ -9,22 +9,11 @@
 
 #include "fake_window.h"
 #include "font.h"
+#include "page_reading.h"
 #include "screen.h"
-#include "screen_reading.h"
 #include "window_state.h"
 
 namespace {
-
-// Pixels of the cell that are not exactly the glyph of c in fg on bg.
-int cellMismatches(int page, int row, int column, unsigned char c, Pixel fg, Pixel bg) {
-  int bad = 0;
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) {
-      const Pixel want = (kFont8x8[c][y] & (0x80 >> x)) ? fg : bg;
-      bad += pixelAt(page, (column - 1) * 8 + x, (row - 1) * 8 + y) != want;
-    }
-  return bad;
-}
 
 class TextTest : public ::testing::Test {
  protected:

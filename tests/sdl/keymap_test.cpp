@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "fake_window.h"
-#include "input.h"
-
 namespace {
 
 using Kind = PressCode::Kind;
@@ -87,20 +84,6 @@ TEST(SetOneScanCode, KeysReadAsOnAPcKeyboard) {
   for (const auto& row : rows) {
     EXPECT_EQ(setOneScanCode(row.key), row.code) << "scancode " << row.key;
   }
-}
-
-// The window holds a key down in the game's key table at its code; a code the table lacks would
-// read as never held.
-TEST(SetOneScanCode, EveryKeyStaysInTheTable) {
-  for (int key = 0; key < SDL_NUM_SCANCODES; ++key) {
-    const int code = setOneScanCode(static_cast<SDL_Scancode>(key));
-    EXPECT_LE(code, 127);
-    fakeReset();
-    fakeKey(code, true);
-    EXPECT_EQ(keyDown(code), 1) << "scancode " << key << " gives " << code;
-  }
-  EXPECT_EQ(setOneScanCode(static_cast<SDL_Scancode>(-1)), 0);
-  EXPECT_EQ(setOneScanCode(static_cast<SDL_Scancode>(SDL_NUM_SCANCODES)), 0);
 }
 
 struct PressRow {

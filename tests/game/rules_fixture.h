@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fake_window.h"
-#include "font.h"
 #include "game_state.h"
 #include "input.h"
+#include "page_reading.h"
 #include "run_game.h"
 #include "screen.h"
 #include "window_state.h"
@@ -59,26 +59,7 @@ inline int lengthFactor(int raw) {
 // The characters of text row `row` of page 0 as the font paints them, trailing blanks dropped;
 // a cell that matches no glyph reads as '\x7F'.
 inline std::string rowText(int row) {
-  std::string text;
-  for (int column = 0; column < 80; ++column) {
-    char found = '\x7F';
-    for (int n = 0; n < 256; ++n) {
-      const int c = (n + 32) % 256;  // printable characters first; blank glyphs read as ' '
-      bool same = true;
-      for (int y = 0; y < 8 && same; ++y) {
-        for (int x = 0; x < 8 && same; ++x) {
-          const bool lit = pixelAt(0, column * 8 + x, (row - 1) * 8 + y) != 0;
-          same = lit == ((kFont8x8[c][y] & (0x80u >> x)) != 0);
-        }
-      }
-      if (same) {
-        found = static_cast<char>(c);
-        break;
-      }
-    }
-    text += found;
-  }
-  return text.substr(0, text.find_last_not_of(' ') + 1);
+  return rowTextAt(0, row, '\x7F');
 }
 
 // Whether the deadline of RulesTest::giveUpAfter still holds; outcome lifts it, so that a test

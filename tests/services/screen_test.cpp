@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_window.h"
+#include "page_reading.h"
 #include "screen.h"
 #include "window_state.h"
 
@@ -18,12 +19,7 @@ class ScreenTest : public ::testing::Test {
     fakeReset();
     openScreen(640, 480, kDepth, 2, 0, 0);
   }
-  static int countColour(Pixel colour) {
-    int n = 0;
-    for (int y = 0; y < kScreenHeight; ++y)
-      for (int x = 0; x < kScreenWidth; ++x) n += pixelAt(0, x, y) == colour;
-    return n;
-  }
+  static int countColour(Pixel colour) { return ::countColour(0, colour); }
   // How far the disc reaches from the centre column towards `side` (-1 left, +1 right) on
   // each row from the centre row towards `vertical` (-1 up, +1 down).
   static std::vector<int> reach(int cx, int cy, int r, Pixel colour, int vertical, int side) {

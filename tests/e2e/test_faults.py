@@ -3,7 +3,7 @@
 window, the focus going to another program, the close control and Alt+F4 again and again, a
 flood of typed keys, and SIGINT / SIGTERM.
 
-Usage: faults_test.py PATH/TO/grazer8|grazer32 [unittest options]
+Usage: test_faults.py PATH/TO/grazer8|grazer32 [unittest options]
 """
 
 import math
@@ -14,7 +14,7 @@ import time
 
 import case
 import moves
-from oracle import HUD_BOTTOM, PROMPT, START_SCREEN, disc_pixels, mega_chow
+from oracle import HUD_BOTTOM, PROMPT, START_SCREEN, corner_remnant, disc_pixels, mega_chow
 from session import GameLost, XSession, vm_rss_kib
 from shot import Shot, centre
 from x11 import Display, E2EFailure, wait_until
@@ -24,7 +24,7 @@ from x11 import Display, E2EFailure, wait_until
 # quarter in the top-left corner shows. The MegaChow line (text row 1, pixel rows 0-7) is
 # printed over it whenever it is not blinking off; the two pixel rows below always show.
 CORNER = disc_pixels(-1, -1, 10)
-CORNER_BELOW_TEXT = {p for p in CORNER if p[1] >= 8}
+CORNER_BELOW_TEXT = corner_remnant()
 
 
 class FaultsTest(case.GameTestCase):

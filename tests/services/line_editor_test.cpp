@@ -13,8 +13,8 @@
 #include "font.h"
 #include "input.h"
 #include "key_codes.h"
+#include "page_reading.h"
 #include "screen.h"
-#include "screen_reading.h"
 #include "window_state.h"
 
 namespace {

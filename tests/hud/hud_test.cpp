@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -12,10 +11,10 @@
 #include <vector>
 
 #include "fake_window.h"
-#include "font.h"
 #include "game_state.h"
 #include "hud.h"
 #include "numeric.h"
+#include "page_reading.h"
 #include "run_game.h"
 #include "screen.h"
 
@@ -46,12 +45,6 @@ constexpr Pixel chargingBar(int paletteLevel, int trueLevel) {
               static_cast<std::uint32_t>(0xFF0000 + trueLevel * 256));
 }
 
-std::string hex(Pixel p) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(p));
-  return text;
-}
-
 class HudTest : public ::testing::Test {
  protected:
   static constexpr double kStart = 1000.0;
@@ -80,14 +73,9 @@ class HudTest : public ::testing::Test {
   static Pixel at(int x, int y) { return pixelAt(workPageIndex(), x, y); }
 
   static int countIn(Pixel colour, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) n += at(x, y) == colour;
-    return n;
+    return countColour(workPageIndex(), colour, x0, y0, x1, y1);
   }
-  static int countAll(Pixel colour) {
-    return countIn(colour, 0, 0, kScreenWidth - 1, kScreenHeight - 1);
-  }
+  static int countAll(Pixel colour) { return countColour(workPageIndex(), colour); }
   // Below the HUD's two text rows, where "READY!" may share the enemies' palette entry.
   static int fieldCount(Pixel colour) {
     return countIn(colour, 0, 16, kScreenWidth - 1, kScreenHeight - 1);
@@ -100,24 +88,7 @@ class HudTest : public ::testing::Test {
   // Each cell from (row, column) shows its character's glyph: fg on the dots, bg elsewhere.
   static ::testing::AssertionResult cellsShow(int row, int column, std::string_view text, Pixel fg,
                                               Pixel bg = 0) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const int x0 = 8 * (column - 1 + static_cast<int>(i));
-      const int y0 = 8 * (row - 1);
-      const unsigned char c = static_cast<unsigned char>(text[i]);
-      for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-          const Pixel want = (kFont8x8[c][y] & (0x80u >> x)) ? fg : bg;
-          const Pixel got = at(x0 + x, y0 + y);
-          if (got != want) {
-            return ::testing::AssertionFailure()
-                   << "row " << row << " column " << column + static_cast<int>(i) << " ('"
-                   << text[i] << "') pixel (" << x0 + x << ", " << y0 + y << ") is " << hex(got)
-                   << ", not " << hex(want);
-          }
-        }
-      }
-    }
-    return ::testing::AssertionSuccess();
+    return ::cellsShow(workPageIndex(), cellIndex(row, column), text, fg, bg);
   }
 
   // The charge bar fills rows 0-7 from x = 500 to `end` in `colour`, and nothing beyond.
@@ -126,13 +97,14 @@ class HudTest : public ::testing::Test {
       if (at(499, y) != 0) return ::testing::AssertionFailure() << "bar starts before 500";
       for (int x = 500; x <= end; ++x) {
         if (at(x, y) != colour) {
-          return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
-                                               << hex(at(x, y)) << ", not " << hex(colour);
+          return ::testing::AssertionFailure()
+                 << "pixel (" << x << ", " << y << ") is " << pixelHex(at(x, y)) << ", not "
+                 << pixelHex(colour);
         }
       }
       if (end < kScreenWidth - 1 && at(end + 1, y) != 0) {
         return ::testing::AssertionFailure()
-               << "bar goes past " << end << " on row " << y << ": " << hex(at(end + 1, y));
+               << "bar goes past " << end << " on row " << y << ": " << pixelHex(at(end + 1, y));
       }
     }
     if (at(500, 8) != 0) return ::testing::AssertionFailure() << "bar reaches row 8";
@@ -309,8 +281,8 @@ TEST_F(HudTest, BlastRingsShrinkFromTheCentreOutwards) {
       }
       const int points[4][2] = {{cx + d, cy}, {cx - d, cy}, {cx, cy + d}, {cx, cy - d}};
       for (const auto& p : points) {
-        ASSERT_EQ(at(p[0], p[1]), want)
-            << "distance " << d << " at (" << p[0] << ", " << p[1] << "): " << hex(at(p[0], p[1]));
+        ASSERT_EQ(at(p[0], p[1]), want) << "distance " << d << " at (" << p[0] << ", " << p[1]
+                                        << "): " << pixelHex(at(p[0], p[1]));
       }
     }
   }

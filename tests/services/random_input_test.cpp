@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fake_window.h"
-#include "font.h"
 #include "game_state.h"
 #include "input.h"
+#include "page_reading.h"
 #include "rules.h"
 #include "screen.h"
 #include "window_state.h"
@@ -100,25 +100,7 @@ int randomCode(std::mt19937& rng) {
 
 // Compares the text cells of the work page, from `cell` on, with the glyphs of `shown`.
 ::testing::AssertionResult cellsShow(long cell, const std::string& shown) {
-  const Pixel fg = static_cast<Pixel>(foregroundColour());
-  for (std::size_t i = 0; i < shown.size(); ++i, ++cell) {
-    if (cell < 0) continue;  // scrolled off the top
-    const int cx = static_cast<int>(cell % kColumns) * 8;
-    const int cy = static_cast<int>(cell / kColumns) * 8;
-    const auto glyph = kFont8x8[static_cast<unsigned char>(shown[i])];
-    for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8; ++x) {
-        const Pixel want = (glyph[y] & (0x80u >> x)) ? fg : Pixel{0};
-        if (pixelAt(workPageIndex(), cx + x, cy + y) != want) {
-          return ::testing::AssertionFailure()
-                 << "cell " << cell << " (character " << i << " of the shown text, code "
-                 << static_cast<int>(static_cast<unsigned char>(shown[i])) << ") pixel " << x << ","
-                 << y;
-        }
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
+  return ::cellsShow(workPageIndex(), cell, shown, static_cast<Pixel>(foregroundColour()));
 }
 
 TEST(RandomInput, LineEditorAgreesWithTheEditingTable) {

@@ -14,9 +14,9 @@
 #include "game_state.h"
 #include "input.h"
 #include "key_codes.h"
+#include "page_reading.h"
 #include "rules.h"
 #include "screen.h"
-#include "screen_reading.h"
 #include "window_state.h"
 
 namespace {
