@@ -1,4 +1,4 @@
-// How true the system clock (present/services/clock.cpp) runs after a start on a busy CPU: starts
+// How true the system clock (present/backend/counter.cpp) runs after a start on a busy CPU: starts
 // it in many processes, one after another, and compares each one's readings with
 // CLOCK_MONOTONIC_RAW seconds and a minute later. Run by `ctest -L bench` (--quick) and by hand.
 #include <sched.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
+#include "counter.h"
 
 namespace {
 
@@ -35,10 +35,11 @@ seconds later (default 3) and, for the first --long of them (default 5), after -
 (default 60). Prints per phase the worst rate error against the raw clock and its median, and
 the worst distance from the raw clock. --quick: 6 starts, 2 long, 1 s and 2 s, 4 busy loops.
 
-The landed clock's figures, from a build of an older commit in OLD (its clock.h has the same
-three functions):
-  g++ -std=c++20 -O3 -DNDEBUG -IOLD/present/services bench/clock_probe.cpp \
-      OLD/build/present/services/libgrazer_services8.a -lpthread -o /tmp/clock_probe_old
+The landed clock's figures, from a build of an older commit in OLD (its counter.h has the same
+three functions; before the counter had its name, clock.h in present/services had them as
+startClock, clockCount and clockUsesCounter):
+  g++ -std=c++20 -O3 -DNDEBUG -IOLD/present/backend bench/clock_probe.cpp \
+      OLD/build/present/backend/libgrazer_backend8.a -lpthread -o /tmp/clock_probe_old
 )";
 
 struct Options {
@@ -72,11 +73,11 @@ Sample sample() {
   std::uint64_t bestWidth = ~std::uint64_t{0};
   for (int i = 0; i < 1000 && bestWidth > 2000; ++i) {
     const std::uint64_t before = rawNanoseconds();
-    const std::uint64_t count = clockCount();
+    const std::uint64_t count = readCounter();
     const std::uint64_t after = rawNanoseconds();
     if (after - before < bestWidth) {
       bestWidth = after - before;
-      best = {static_cast<double>(count) / static_cast<double>(kClockFrequency),
+      best = {static_cast<double>(count) / static_cast<double>(kCounterFrequency),
               static_cast<double>(before + (after - before) / 2) * 1e-9};
     }
   }
@@ -93,7 +94,7 @@ void readUntil(double until, bool idle) {
   while (true) {
     const double left = until - static_cast<double>(rawNanoseconds()) * 1e-9;
     if (left <= 0) return;
-    if (!idle) clockCount();
+    if (!idle) readCounter();
     sleepFor(std::min(left, 0.005));
   }
 }
@@ -124,10 +125,10 @@ void writeAll(int fd, const void* data, std::size_t size) {
 }
 
 [[noreturn]] void probe(int fd, const Options& o, bool withLong) {
-  startClock();
+  startCounter();
   const Sample start = sample();
   Finding f;
-  f.counter = clockUsesCounter() ? 1 : 0;
+  f.counter = readsTimeStampCounter() ? 1 : 0;
   const char started = 's';
   writeAll(fd, &started, 1);
   auto measure = [&](double seconds, double& ppm, double& off) {

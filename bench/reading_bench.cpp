@@ -8,7 +8,7 @@
 
 #include <time.h>
 
-#include "clock.h"
+#include "counter.h"
 #include "fake_window.h"
 #include "input.h"
 #include "window.h"
@@ -45,8 +45,8 @@ void scriptedClock(benchmark::State& state) {
 
 // The system clock the programs and the real-clock frames read.
 void systemClock(benchmark::State& state) {
-  startClock();
-  for (auto _ : state) benchmark::DoNotOptimize(clockCount());
+  startCounter();
+  for (auto _ : state) benchmark::DoNotOptimize(readCounter());
 }
 
 // A whole readClock of the game on the system clock, conversion to seconds included.

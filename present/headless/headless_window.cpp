@@ -12,7 +12,7 @@ void windowPoll() {}
 std::uint64_t windowCounter() {
   return 0;
 }
-std::uint64_t windowCounterFrequency() {
+std::uint64_t windowStartCounter() {
   return 1;
 }
 std::uint64_t windowMilliseconds() {

@@ -20,7 +20,7 @@ class FocusClick {
   // A press or release of button `bit` (0-2) while the window is not active, at SDL time `ms`.
   void button(int bit, bool down, std::uint32_t ms);
   // The window became active at `ms`: the presses that count, then forgotten. Each is to read
-  // as down until the game has read it once (platformHoldPress).
+  // as down until the game has read it once (pointerWordHoldPress).
   Held activate(std::uint32_t ms);
   // The window stopped being active.
   void forget();

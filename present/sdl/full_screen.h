@@ -1,5 +1,5 @@
 // Alt+Enter's switch between full screen and a window: pure, so its rules are tested without a
-// window. Used by window_sdl.cpp.
+// window. Used by window_sdl.cpp (the switch) and window_events.cpp (the presses).
 //
 // A compositor answers each request later, one by one, and SDL's flags follow every answer as
 // it comes, even one to a request before the last. A press read against those flags can ask

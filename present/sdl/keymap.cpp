@@ -1,5 +1,5 @@
 // The keyboard as a PC sees it: set-1 scan codes, PC BIOS key codes and code page 437 text for
-// the SDL window (window_sdl.cpp). Pure functions over SDL's key types; no SDL calls.
+// the SDL window (sdl_input.cpp). Pure functions over SDL's key types; no SDL calls.
 #include "keymap.h"
 
 #include <iconv.h>

@@ -1,5 +1,5 @@
 // The keyboard as a PC sees it: SDL scancodes to PC set-1 scan codes, a key press to the code
-// it puts in the key buffer, typed text to code page 437. Pure; used by window_sdl.cpp.
+// it puts in the key buffer, typed text to code page 437. Pure; used by sdl_input.cpp.
 #pragma once
 
 #include <SDL_keycode.h>

@@ -1,5 +1,5 @@
 // When the SDL window puts up its next picture: pure, so its rules are tested without a window.
-// Used by window_sdl.cpp.
+// Used by window_present.cpp.
 #pragma once
 
 #include <algorithm>

@@ -33,13 +33,14 @@ struct Keyboard {
   PressCode deferredCode{PressCode::Kind::kNothing, 0};
   SDL_Keycode deferredSymbol = SDLK_UNKNOWN;
   PlainCharacters plain;  // what the key of the last X press types without AltGr
-};
-Keyboard keyboard;
-KeyStream keys;
-FocusClick focusClick;
+  KeyStream stream;       // the X key events and SDL's, in order
+  FocusClick focusClick;  // the click that brings the window to the front
 #if defined(SDL_VIDEO_DRIVER_X11)
-Display* display = nullptr;
+  Display* display = nullptr;
 #endif
+};
+// The window thread's own keyboard and focus state, before any of it reaches the shared input.
+Keyboard keyboard;
 
 int buttonBit(Uint8 button) {
   switch (button) {
@@ -60,13 +61,13 @@ void setKey(SDL_Scancode key, bool down) {
   keyboard.held[key] = down;
   auto& holders = keyboard.holders[static_cast<std::size_t>(code)];
   holders = static_cast<std::uint8_t>(down ? holders + 1 : holders - 1);
-  platformSetKey(code, holders > 0);
-  platformCountInput();
+  keyTableSet(code, holders > 0);
+  inputCountAdd();
 }
 
 void queue(const PressCode& press) {
-  if (press.kind == PressCode::Kind::kCharacter) platformQueueKey(press.code);
-  if (press.kind == PressCode::Kind::kExtended) platformQueueKey(kExtended | press.code);
+  if (press.kind == PressCode::Kind::kCharacter) keyBufferPut(press.code);
+  if (press.kind == PressCode::Kind::kExtended) keyBufferPut(kExtended | press.code);
 }
 
 void flushDeferred() {
@@ -77,12 +78,12 @@ void flushDeferred() {
 // What the key types alone and with Shift, in the keyboard group of the press.
 void readPlainCharacters(const XKeyEvent& press) {
   keyboard.plain = {};
-  if (display == nullptr) return;
+  if (keyboard.display == nullptr) return;
   const auto code = static_cast<KeyCode>(press.keycode);
   const int group = static_cast<int>(press.state >> 13 & 3);
   const auto level = [&](int shift) {
     return keysymCharacter(
-        static_cast<std::uint32_t>(XkbKeycodeToKeysym(display, code, group, shift)));
+        static_cast<std::uint32_t>(XkbKeycodeToKeysym(keyboard.display, code, group, shift)));
   };
   keyboard.plain = {level(0), level(1)};
 }
@@ -90,7 +91,7 @@ void readPlainCharacters(const XKeyEvent& press) {
 
 void holdPresses(const FocusClick::Held& held) {
   for (int bit = 0; bit < 3; ++bit) {
-    if (held.pressed & 1 << bit) platformHoldPress(bit, (held.released & 1 << bit) != 0);
+    if (held.pressed & 1 << bit) pointerWordHoldPress(bit, (held.released & 1 << bit) != 0);
   }
 }
 
@@ -106,7 +107,7 @@ void inputOpen(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-    display = info.info.x11.display;
+    keyboard.display = info.info.x11.display;
   }
 #else
   (void)window;
@@ -117,16 +118,16 @@ void inputFocus(bool active, std::uint32_t ms) {
   if (keyboard.active && !active) {
     // The key table forgets; the modifiers stay as the keyboard has them, and the key state X
     // sends when the focus comes back tells which were let go meanwhile.
-    platformLoseFocus();
+    sharedInputLoseFocus();
     keyboard.held.fill(false);
     keyboard.holders.fill(0);
-    focusClick.forget();
+    keyboard.focusClick.forget();
   }
   if (!keyboard.active && active) {
-    holdPresses(focusClick.activate(ms));
-    keys.focusArrived();
+    holdPresses(keyboard.focusClick.activate(ms));
+    keyboard.stream.focusArrived();
   }
-  if (keyboard.active != active) platformCountInput();
+  if (keyboard.active != active) inputCountAdd();
   keyboard.active = active;
 }
 
@@ -140,16 +141,16 @@ void inputSystemEvent(const SDL_SysWMEvent& event) {
   if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return;
   const XEvent& x = msg->msg.x11.event;
   if (x.type == KeyPress) {
-    keys.systemPress(x.xkey.keycode);
+    keyboard.stream.systemPress(x.xkey.keycode);
     readPlainCharacters(x.xkey);
   } else if (x.type == KeyRelease) {
-    release(keys.systemRelease(x.xkey.keycode));
+    release(keyboard.stream.systemRelease(x.xkey.keycode));
   } else if (x.type == KeymapNotify) {
     std::array<std::uint8_t, 32> down{};
     std::memcpy(down.data(), x.xkeymap.key_vector, down.size());
-    for (const KeyStream::Key& key : keys.systemKeymap(down)) release(key);
+    for (const KeyStream::Key& key : keyboard.stream.systemKeymap(down)) release(key);
   } else {
-    keys.systemOther();
+    keyboard.stream.systemOther();
   }
 #else
   (void)event;
@@ -157,8 +158,8 @@ void inputSystemEvent(const SDL_SysWMEvent& event) {
 }
 
 bool inputKey(const SDL_KeyboardEvent& event) {
-  const KeyStream::Key key = keys.sdlKey(event.keysym.scancode, event.state == SDL_PRESSED,
-                                         event.repeat != 0, event.keysym.mod);
+  const KeyStream::Key key = keyboard.stream.sdlKey(
+      event.keysym.scancode, event.state == SDL_PRESSED, event.repeat != 0, event.keysym.mod);
   if (key.kind == KeyStream::Key::Kind::kRelease) release(key);
   if (key.kind != KeyStream::Key::Kind::kPress) return false;
   // A key held when the window became active shows once it is pressed again, not by repeats.
@@ -189,18 +190,18 @@ void inputText(const SDL_TextInputEvent& event) {
   } else if (std::exchange(keyboard.dropText, false)) {
     return;
   }
-  for (const char c : toCodePage437(event.text)) platformQueueKey(static_cast<unsigned char>(c));
+  for (const char c : toCodePage437(event.text)) keyBufferPut(static_cast<unsigned char>(c));
 }
 
 void inputButton(const SDL_MouseButtonEvent& event) {
   const int bit = buttonBit(event.button);
   const bool down = event.state == SDL_PRESSED;
-  if (!keyboard.active) focusClick.button(bit, down, event.timestamp);
-  platformSetButton(bit, down);
-  platformCountInput();
+  if (!keyboard.active) keyboard.focusClick.button(bit, down, event.timestamp);
+  pointerWordSetButton(bit, down);
+  inputCountAdd();
 }
 
 void inputEndOfBatch() {
   flushDeferred();
-  keys.endOfBatch();
+  keyboard.stream.endOfBatch();
 }

@@ -54,7 +54,7 @@ void setPointer(std::int32_t x, std::int32_t y, std::int32_t visibility) {
 std::string readKey() {
   windowPoll();
   int code = 0;
-  if (!takeQueuedKey(code)) return {};
+  if (!keyBufferTake(code)) return {};
   if (code & kExtended) return {'\xFF', static_cast<char>(code & 0xFF)};
   return std::string(1, static_cast<char>(code));
 }

@@ -6,16 +6,16 @@
 namespace key {
 
 // A key by its set-1 scan code (keyDown) and the character it puts in the key buffer.
-struct Both {
+struct ScanAndCharacter {
   int scanCode;
   int character;
 };
 
-inline constexpr Both kEscape{1, 27};
-inline constexpr Both kBackspace{14, 8};
-inline constexpr Both kTab{15, 9};
-inline constexpr Both kEnter{28, 13};
-inline constexpr Both kSpace{57, 32};
+inline constexpr ScanAndCharacter kEscape{1, 27};
+inline constexpr ScanAndCharacter kBackspace{14, 8};
+inline constexpr ScanAndCharacter kTab{15, 9};
+inline constexpr ScanAndCharacter kEnter{28, 13};
+inline constexpr ScanAndCharacter kSpace{57, 32};
 inline constexpr int kLineFeed = 10;  // Ctrl+Enter
 
 // Extended codes: readKey gives 0xFF and the code.

@@ -82,7 +82,7 @@ int waitForCode() {
   int code = 0;
   for (;;) {
     windowPoll();
-    if (takeQueuedKey(code)) return code;
+    if (keyBufferTake(code)) return code;
     windowPause(0.025);
   }
 }

@@ -18,13 +18,19 @@ namespace {
 constexpr int kColumns = kTextColumns;
 constexpr int kRows = kTextRows;
 
-int workPage = 0;
-int shownPage = 0;
-
-Pixel foreground = 0;
-Pixel background = 0;
-int row = 1;
-int column = 1;
+// The screen's own state, the game thread's alone: the page drawn on and the page shown (the
+// window learns of them through the page stamp), the text cursor and the colours. Reset by
+// openScreen.
+struct ScreenState {
+  int workPage = 0;
+  int shownPage = 0;
+  Pixel foreground = kPaletteEdition ? 15 : static_cast<Pixel>(0xFFFFFFFFu);
+  Pixel background = 0;
+  int row = 1;
+  int column = 1;
+};
+// Before the first openScreen every colour is 0.
+ScreenState screen{.foreground = 0};
 
 Pixel storedColour(std::int32_t colour) {
   if constexpr (kPaletteEdition) {
@@ -35,7 +41,7 @@ Pixel storedColour(std::int32_t colour) {
 }
 
 Pixel* work() {
-  return pageBuffer(workPage);
+  return pageBuffer(screen.workPage);
 }
 
 // Drawing on the shown page (the level and end screens) would race the presenter's copy of it,
@@ -43,7 +49,7 @@ Pixel* work() {
 // Frames drawn on the hidden page never wait.
 std::unique_lock<std::mutex> guardShownPage() {
   std::unique_lock lock(pageLock(), std::defer_lock);
-  if (workPage == shownPage) {
+  if (screen.workPage == screen.shownPage) {
     lock.lock();
     ++pageStamp().changes;
     windowPageChanged();
@@ -186,24 +192,26 @@ void scrollUp() {
   constexpr int kTextRowPixels = 8 * kScreenWidth;
   Pixel* page = work();
   std::memmove(page, page + kTextRowPixels, sizeof(Pixel) * (kPagePixels - kTextRowPixels));
-  fillPixels(page + kPagePixels - kTextRowPixels, kTextRowPixels, background);
+  fillPixels(page + kPagePixels - kTextRowPixels, kTextRowPixels, screen.background);
 }
 
 void nextRow() {
-  column = 1;
-  if (row == kRows) {
+  screen.column = 1;
+  if (screen.row == kRows) {
     scrollUp();
   } else {
-    ++row;
+    ++screen.row;
   }
 }
 
 void paintCharacter(unsigned char c) {
-  Pixel* cell = work() + (row - 1) * 8 * kScreenWidth + (column - 1) * 8;
+  Pixel* cell = work() + (screen.row - 1) * 8 * kScreenWidth + (screen.column - 1) * 8;
   for (int y = 0; y < 8; ++y) {
     const unsigned bits = kFont8x8[c][y];
     Pixel* p = cell + y * kScreenWidth;
-    for (int x = 0; x < 8; ++x) p[x] = (bits & (0x80u >> x)) ? foreground : background;
+    for (int x = 0; x < 8; ++x) {
+      p[x] = (bits & (0x80u >> x)) ? screen.foreground : screen.background;
+    }
   }
 }
 
@@ -215,8 +223,6 @@ bool openScreen(int width, int height, int depth, int pageCount, int, int) {
     std::lock_guard lock(pageLock());
     std::memset(pageBuffer(0), 0, sizeof(Pixel) * kPagePixels);
     std::memset(pageBuffer(1), 0, sizeof(Pixel) * kPagePixels);
-    workPage = 0;
-    shownPage = 0;
     pageStamp() = PageStamp{0, false, pageStamp().changes + 1, inputCount()};
     std::uint32_t* paletteArgb = paletteTable();
     for (int i = 0; i < 256; ++i) {
@@ -225,10 +231,7 @@ bool openScreen(int width, int height, int depth, int pageCount, int, int) {
                        scalePaletteComponent(kDefaultPalette[i][2]);
     }
   }
-  foreground = kPaletteEdition ? 15 : static_cast<Pixel>(0xFFFFFFFFu);
-  background = 0;
-  row = 1;
-  column = 1;
+  screen = ScreenState{};
   return windowOpen(depth);
 }
 
@@ -236,12 +239,12 @@ void setPages(int newWorkPage, int newVisiblePage) {
   if (newWorkPage < 0 || newWorkPage > 1 || newVisiblePage < 0 || newVisiblePage > 1) return;
   std::lock_guard lock(pageLock());
   PageStamp& stamp = pageStamp();
-  const int shownBefore = shownPage;
-  workPage = newWorkPage;
-  shownPage = newVisiblePage;
-  stamp.visible = shownPage;
-  stamp.flipping = workPage != shownPage;
-  markFrameStart(workPage);
+  const int shownBefore = screen.shownPage;
+  screen.workPage = newWorkPage;
+  screen.shownPage = newVisiblePage;
+  stamp.visible = screen.shownPage;
+  stamp.flipping = screen.workPage != screen.shownPage;
+  markFrameStart(screen.workPage);
   if (stamp.visible != shownBefore) {
     ++stamp.changes;
     windowPageChanged();
@@ -250,30 +253,30 @@ void setPages(int newWorkPage, int newVisiblePage) {
 
 void clearWorkPage() {
   const auto guard = guardShownPage();
-  fillPixels(work(), kPagePixels, background);
-  row = 1;
-  column = 1;
+  fillPixels(work(), kPagePixels, screen.background);
+  screen.row = 1;
+  screen.column = 1;
 }
 
 void setColour(std::int32_t newForeground, std::int32_t newBackground) {
-  if (newForeground >= 0) foreground = storedColour(newForeground);
-  if (newBackground >= 0) background = storedColour(newBackground);
+  if (newForeground >= 0) screen.foreground = storedColour(newForeground);
+  if (newBackground >= 0) screen.background = storedColour(newBackground);
 }
 
 void moveCursor(int newRow, int newColumn) {
   if (newRow < 1 || newRow > kRows || newColumn < 1 || newColumn > kColumns) return;
-  row = newRow;
-  column = newColumn;
+  screen.row = newRow;
+  screen.column = newColumn;
 }
 
 void printText(std::string_view text, bool lineBreak) {
   const auto guard = guardShownPage();
   for (const char c : text) {
     paintCharacter(static_cast<unsigned char>(c));
-    if (column == kColumns) {
+    if (screen.column == kColumns) {
       nextRow();
     } else {
-      ++column;
+      ++screen.column;
     }
   }
   if (lineBreak) nextRow();
@@ -361,16 +364,16 @@ void fillBox(float x1, float y1, float x2, float y2, std::int32_t colour) {
 }
 
 int cursorRow() {
-  return row;
+  return screen.row;
 }
 int cursorColumn() {
-  return column;
+  return screen.column;
 }
 int workPageIndex() {
-  return workPage;
+  return screen.workPage;
 }
 std::int32_t foregroundColour() {
-  return static_cast<std::int32_t>(foreground);
+  return static_cast<std::int32_t>(screen.foreground);
 }
 
 Pixel pixelAt(int page, int x, int y) {

@@ -203,7 +203,7 @@ struct Player {
     if (focused && random(40) == 0) fakeButton(1 + random(2), random(2) == 0);
     if (focused && random(5) == 0) fakeKey(2 + random(126), true);  // keys held down
     if (random(4) == 0) fakeKey(2 + random(126), false);
-    if (random(8) == 0) platformTurnWheel(random(2) ? 1 : -1);
+    if (random(8) == 0) pointerWordTurnWheel(random(2) ? 1 : -1);
     if (focused && random(5) == 0) {  // typed keys wait in the buffer for the next level screen
       const int kind = random(10);
       if (kind == 0) {

@@ -67,12 +67,12 @@ void play(const Case& c) {
       case Event::kDown:
       case Event::kUp:
         if (!isActive) click.button(e.bit, e.kind == Event::kDown, e.ms);
-        platformSetButton(e.bit, e.kind == Event::kDown);
+        pointerWordSetButton(e.bit, e.kind == Event::kDown);
         break;
       case Event::kActive: {
         const FocusClick::Held held = click.activate(e.ms);
         for (int bit = 0; bit < 3; ++bit) {
-          if (held.pressed & 1 << bit) platformHoldPress(bit, (held.released & 1 << bit) != 0);
+          if (held.pressed & 1 << bit) pointerWordHoldPress(bit, (held.released & 1 << bit) != 0);
         }
         fakeFocus(true);
         isActive = true;

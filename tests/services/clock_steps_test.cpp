@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "clock.h"
+#include "counter.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -595,8 +595,8 @@ TEST(ClockSteps, ThisMachinesClockReadsTheCounterWhereItIsSound) {
     if (std::fgets(text, sizeof text, f) != nullptr) source = text;
     std::fclose(f);
   }
-  startClock();
-  EXPECT_EQ(clockUsesCounter(), counterIsUsable(invariant, source))
+  startCounter();
+  EXPECT_EQ(readsTimeStampCounter(), counterIsUsable(invariant, source))
       << "invariant " << invariant << ", kernel clock source " << source;
 }
 #endif
@@ -607,8 +607,8 @@ TEST(ClockSteps, ThisMachinesClockReadsTheCounterWhereItIsSound) {
 // between them widens the bounds and cannot fail the test: only a wrong clock can.
 #if defined(__x86_64__) || defined(__i386__)
 TEST(ClockSteps, ThisMachinesCounterStartedUnderLoadKeepsToTheRawClock) {
-  startClock();
-  if (!clockUsesCounter()) GTEST_SKIP() << "this machine's clock is clock_gettime";
+  startCounter();
+  if (!readsTimeStampCounter()) GTEST_SKIP() << "this machine's clock is clock_gettime";
   cpu_set_t saved;
   ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof saved, &saved), 0);
   cpu_set_t one;

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "clock.h"
+#include "counter.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST(SystemClock, CalibrationReadsTheRawClockAndKeepsItsRate) {
       const std::uint64_t ns = ns1 + later;
       const double expected = static_cast<double>(countFromNanoseconds(ns));
       const double got = static_cast<double>(countFromTicks(scale, ticksAt(ns)));
-      const double countsPerTick = static_cast<double>(kClockFrequency) / c.hertz;
+      const double countsPerTick = static_cast<double>(kCounterFrequency) / c.hertz;
       const double allowed = 2 + 2 * countsPerTick + static_cast<double>(later) * 1.1e-9 * 0.6;
       EXPECT_LE(std::fabs(got - expected), allowed)
           << c.hertz << " Hz, " << later / kGiga << " s after the calibration";
@@ -117,12 +117,12 @@ TEST(SystemClock, NanosecondsBecomeCounts) {
     std::uint64_t nanoseconds, counts;
   } const cases[] = {
       {0, 0},
-      {kGiga, kClockFrequency},
-      {kGiga + kGiga / 2, kClockFrequency + kClockFrequency / 2},
+      {kGiga, kCounterFrequency},
+      {kGiga + kGiga / 2, kCounterFrequency + kCounterFrequency / 2},
       {1, 1},
-      {999999999u, kClockFrequency - 2},
-      {31 * kGiga + 250000000u, 31 * kClockFrequency + kClockFrequency / 4},
-      {kGiga * 100 * 365 * 86400, kClockFrequency * 100 * 365 * 86400},
+      {999999999u, kCounterFrequency - 2},
+      {31 * kGiga + 250000000u, 31 * kCounterFrequency + kCounterFrequency / 4},
+      {kGiga * 100 * 365 * 86400, kCounterFrequency * 100 * 365 * 86400},
   };
   for (const auto& c : cases) EXPECT_EQ(countFromNanoseconds(c.nanoseconds), c.counts);
 }
@@ -140,25 +140,25 @@ TEST(SystemClock, AReadingNeverGoesBack) {
 // clock it follows does (CLOCK_MONOTONIC_RAW for the counter, which the kernel's time
 // adjustments leave alone, CLOCK_MONOTONIC otherwise), and never decrease.
 TEST(SystemClock, ReadsTheSystemsTimeAndNeverGoesBack) {
-  startClock();
+  startCounter();
   const auto system = [] {
     timespec now{};
-    clock_gettime(clockUsesCounter() ? CLOCK_MONOTONIC_RAW : CLOCK_MONOTONIC, &now);
+    clock_gettime(readsTimeStampCounter() ? CLOCK_MONOTONIC_RAW : CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
   };
   // Between two readings of the system's clock, so a busy machine that stops this thread
   // between them cannot make the reading look wrong.
   const double before = system();
-  const std::uint64_t first = clockCount();
+  const std::uint64_t first = readCounter();
   const double after = system();
-  const double reading = static_cast<double>(first) / kClockFrequency;
+  const double reading = static_cast<double>(first) / kCounterFrequency;
   EXPECT_GE(reading, before - 0.001)
-      << (clockUsesCounter() ? "time-stamp counter" : "clock_gettime");
+      << (readsTimeStampCounter() ? "time-stamp counter" : "clock_gettime");
   EXPECT_LE(reading, after + 0.001)
-      << (clockUsesCounter() ? "time-stamp counter" : "clock_gettime");
+      << (readsTimeStampCounter() ? "time-stamp counter" : "clock_gettime");
   std::uint64_t previous = first;
   for (int i = 0; i < 100000; ++i) {
-    const std::uint64_t reading = clockCount();
+    const std::uint64_t reading = readCounter();
     ASSERT_GE(reading, previous);
     previous = reading;
   }

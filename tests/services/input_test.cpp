@@ -93,8 +93,8 @@ TEST_F(InputTest, PointerInsideTheDrawingArea) {
   fakeButton(0, false);
   fakeButton(1, true);
   EXPECT_EQ(pointer().buttons, 6);
-  platformTurnWheel(3);
-  platformTurnWheel(-5);
+  pointerWordTurnWheel(3);
+  pointerWordTurnWheel(-5);
   EXPECT_EQ(pointer().wheel, -2);
 }
 
@@ -116,10 +116,10 @@ TEST_F(InputTest, ButtonReleasedOutsideReadsReleasedWhenBack) {
 TEST_F(InputTest, APlaceOffTheDrawingAreaReadsAsOutside) {
   const int off[][2] = {{640, 0}, {0, 480}, {640, 480}, {1023, 100}, {100, 511}, {-1, 0}, {0, -1}};
   for (const auto& p : off) {
-    platformSetPointerPosition(true, true, p[0], p[1]);
+    pointerWordSetPosition(true, true, p[0], p[1]);
     EXPECT_EQ(pointer(), kNoPosition) << p[0] << "," << p[1];
   }
-  platformSetPointerPosition(true, true, 639, 479);
+  pointerWordSetPosition(true, true, 639, 479);
   EXPECT_EQ(pointer(), (Reading{639, 479, 0, 0}));
 }
 

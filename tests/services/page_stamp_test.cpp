@@ -45,7 +45,7 @@ class PageStampTest : public ::testing::Test {
 
 TEST_F(PageStampTest, OpeningTheScreenShowsPageZeroAsAChange) {
   const std::uint64_t before = stampNow().changes;
-  for (int i = 0; i < 3; ++i) platformCountInput();
+  for (int i = 0; i < 3; ++i) inputCountAdd();
   openScreen(640, 480, kDepth, 2, 0, 0);
   const PageStamp s = stampNow();
   EXPECT_EQ(s.changes, before + 1);
@@ -150,19 +150,19 @@ TEST_F(PageStampTest, TheWindowIsToldOfAChangeWithThePageLocked) {
 
 TEST_F(PageStampTest, EachPageCarriesTheInputCountOfTheFrameDrawnOnIt) {
   const std::uint64_t opened = inputCount();
-  for (int i = 0; i < 3; ++i) platformCountInput();
+  for (int i = 0; i < 3; ++i) inputCountAdd();
   setPages(1, 0);  // a frame on page 1 begins after three inputs
   PageStamp s = stampNow();
   EXPECT_EQ(s.frameInput[1], opened + 3);
   EXPECT_EQ(s.frameInput[0], opened) << "page 0 shows the frame from before";
 
-  for (int i = 0; i < 2; ++i) platformCountInput();
+  for (int i = 0; i < 2; ++i) inputCountAdd();
   setPages(0, 1);  // page 1 is shown; a frame on page 0 begins
   s = stampNow();
   EXPECT_EQ(s.frameInput[0], opened + 5);
   EXPECT_EQ(s.frameInput[1], opened + 3) << "the page shown keeps the count its frame began at";
 
-  platformCountInput();
+  inputCountAdd();
   setPages(0, 1);  // the same frame asked again: it begins now
   s = stampNow();
   EXPECT_EQ(s.frameInput[0], opened + 6);

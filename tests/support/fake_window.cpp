@@ -1,4 +1,5 @@
-// The fake window backend: links in place of the SDL window for the tests.
+// The fake window backend: links in place of the SDL window for the tests, the benchmarks and
+// the soak.
 #include "fake_window.h"
 
 #include <cmath>
@@ -6,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "clock.h"
+#include "counter.h"
 #include "run_game.h"
 #include "window.h"
 
 namespace {
 
-constexpr double kFrequency = kClockFrequency;  // a power of two: dyadic times read back exactly
+constexpr double kFrequency = kCounterFrequency;  // a power of two: dyadic times read back exactly
 
 double now = 1000.0;
 double pollStep = 0.0;
@@ -29,7 +30,7 @@ std::function<void()> onPageChanged;
 FakeRequests requests;
 
 void publishPointer() {
-  platformSetPointerPosition(active, inside, pointerX, pointerY);
+  pointerWordSetPosition(active, inside, pointerX, pointerY);
 }
 
 }  // namespace
@@ -48,12 +49,14 @@ void fakeReset(double start) {
   everyPoll.clear();
   onPageChanged = nullptr;
   requests = FakeRequests{};
-  platformReset();
+  windowStateReset();
   publishPointer();
 }
 
 double fakeNow() {
-  if (systemClock) return static_cast<double>(clockCount()) / static_cast<double>(kClockFrequency);
+  if (systemClock) {
+    return static_cast<double>(readCounter()) / static_cast<double>(kCounterFrequency);
+  }
   return now;
 }
 void fakeSetTime(double seconds) {
@@ -69,7 +72,7 @@ void fakeSetReadStep(double seconds) {
   readStep = seconds;
 }
 void fakeUseSystemClock() {
-  startClock();
+  startCounter();
   systemClock = true;
 }
 long fakeClockReads() {
@@ -90,18 +93,18 @@ void fakePointerOutside() {
 
 void fakeFocus(bool isActive) {
   active = isActive;
-  if (!active) platformLoseFocus();
+  if (!active) sharedInputLoseFocus();
   publishPointer();
 }
 
 void fakeButton(int bit, bool down) {
-  platformSetButton(bit, down);
+  pointerWordSetButton(bit, down);
 }
 void fakeKey(int scanCode, bool down) {
-  platformSetKey(scanCode, down);
+  keyTableSet(scanCode, down);
 }
 void fakeType(int code) {
-  platformQueueKey(code);
+  keyBufferPut(code);
 }
 void fakeTypeText(const std::string& text) {
   for (const char c : text) fakeType(static_cast<unsigned char>(c));
@@ -150,11 +153,11 @@ void windowPoll() {
 std::uint64_t windowCounter() {
   ++clockReads;
   // The system clock counts at the scripted one's frequency, so either reads through one period.
-  if (systemClock) return clockCount();
+  if (systemClock) return readCounter();
   now += readStep;
   return static_cast<std::uint64_t>(std::llround(now * kFrequency));
 }
-std::uint64_t windowCounterFrequency() {
+std::uint64_t windowStartCounter() {
   return static_cast<std::uint64_t>(kFrequency);
 }
 std::uint64_t windowMilliseconds() {

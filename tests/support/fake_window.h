@@ -24,7 +24,7 @@ void fakeAdvance(double seconds);
 void fakeSetPollStep(double seconds);
 // The clock moves on by this much at every reading of it, as a real clock does between readings.
 void fakeSetReadStep(double seconds);
-// From now until the next reset the game reads the system clock (clock.h) instead of the
+// From now until the next reset the game reads the system clock (counter.h) instead of the
 // scripted one; fakeNow tells its time then, and fakeSetTime and fakeAdvance do nothing.
 void fakeUseSystemClock();
 // The game's clock readings since the reset.

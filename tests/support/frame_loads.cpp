@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "clock.h"
+#include "counter.h"
 #include "fake_window.h"
 #include "field.h"
 #include "geometry.h"
@@ -38,7 +38,7 @@ constexpr double kLightFrame = 1.0 / 4096;
 constexpr double kPlayFrame = 1.0 / 16384;
 // The scripted clock also moves on by one count at every reading, as a real clock does: an enemy
 // whose step time equals the drawing time would count as stunned and blink.
-constexpr double kReadStep = 1.0 / kClockFrequency;
+constexpr double kReadStep = 1.0 / kCounterFrequency;
 
 // Typed difficulty 50 at level 1, as the start screen sets it up: 500 enemies at speed 2510,
 // MegaChow 500 / 500 = 1 (so the line blinks as a warning) and the target 5 x 500 + 2.5 x 500.

@@ -19,7 +19,7 @@ inline constexpr std::int32_t kHeavyMegaChow = 5000;
 inline constexpr std::int32_t kHeavyTarget = 10000;
 
 // Which clock a load's frames read: the fake window's scripted one, or the system clock the
-// programs read (present/services/clock.h).
+// programs read (present/backend/counter.h).
 enum class Clock { scripted, system };
 
 // A fresh fake window and start-up, and a new game at `difficulty` with the random generator

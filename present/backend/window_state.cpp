@@ -22,18 +22,31 @@ struct KeyBuffer {
   int count = 0;
 };
 
-std::array<std::atomic<std::uint8_t>, 128> keys{};
-std::atomic<std::uint64_t> pointer{0};
-std::mutex bufferLock;
-KeyBuffer buffer;
-std::atomic<std::uint64_t> inputs{0};
+// The input the window publishes for the game: the key table, the pointer word, the key buffer
+// and the input count (the table's first four rows). Reset by sharedInputReset, but for the
+// count, which only grows.
+struct SharedInput {
+  std::array<std::atomic<std::uint8_t>, 128> keys{};
+  std::atomic<std::uint64_t> pointer{0};
+  std::mutex bufferLock;
+  KeyBuffer buffer;
+  std::atomic<std::uint64_t> count{0};
+};
+SharedInput sharedInput;
 
-alignas(64) Pixel pages[2][kPagePixels];
-std::array<std::uint32_t, 256> palette;
-std::mutex pagesLock;
-PageStamp stamp;
+// The pages the game draws on and the window shows, their palette, what the presenter knows of
+// them, and the lock over all of it. Reset by openScreen, under the lock.
+struct SharedPages {
+  std::mutex lock;
+  PageStamp stamp;
+  std::array<std::uint32_t, 256> palette;
+  alignas(64) Pixel pixels[2][kPagePixels];
+};
+SharedPages sharedPages;
 
-Requests shared;
+// The game's requests to the window, and the window's rest flag. Reset by requestsReset, but
+// for the end, which is never taken back, and the rest flag, which is the window's.
+Requests requests;
 
 std::uint64_t withPosition(std::uint64_t word, bool active, bool inside, int x, int y) {
   word &= ~(std::uint64_t{0x7FFFF} | kActiveBit | kInsideBit);
@@ -46,8 +59,8 @@ std::uint64_t withPosition(std::uint64_t word, bool active, bool inside, int x, 
 
 template <typename Change>
 void updatePointer(Change change) {
-  std::uint64_t old = pointer.load(std::memory_order_relaxed);
-  while (!pointer.compare_exchange_weak(old, change(old), std::memory_order_relaxed)) {
+  std::uint64_t old = sharedInput.pointer.load(std::memory_order_relaxed);
+  while (!sharedInput.pointer.compare_exchange_weak(old, change(old), std::memory_order_relaxed)) {
   }
 }
 
@@ -70,7 +83,7 @@ PointerReading decodePointer(std::uint64_t word) {
 }  // namespace
 
 PointerReading pointerNow() {
-  return decodePointer(pointer.load(std::memory_order_relaxed));
+  return decodePointer(sharedInput.pointer.load(std::memory_order_relaxed));
 }
 
 void clearButtonsIfOutside() {
@@ -86,21 +99,23 @@ void consumeHeldPresses() {
   });
 }
 
-void platformSetKey(int scanCode, bool down) {
+void keyTableSet(int scanCode, bool down) {
   if (scanCode < 0 || scanCode > 127) return;
-  keys[static_cast<std::size_t>(scanCode)].store(down ? 1 : 0, std::memory_order_relaxed);
+  sharedInput.keys[static_cast<std::size_t>(scanCode)].store(down ? 1 : 0,
+                                                             std::memory_order_relaxed);
 }
 
-void platformClearKeys() {
-  for (auto& key : keys) key.store(0, std::memory_order_relaxed);
+void keyTableClear() {
+  for (auto& key : sharedInput.keys) key.store(0, std::memory_order_relaxed);
 }
 
 std::int32_t keyState(int scanCode) {
-  return keys[static_cast<std::size_t>(scanCode)].load(std::memory_order_relaxed);
+  return sharedInput.keys[static_cast<std::size_t>(scanCode)].load(std::memory_order_relaxed);
 }
 
-void platformQueueKey(int code) {
-  std::lock_guard lock(bufferLock);
+void keyBufferPut(int code) {
+  std::lock_guard lock(sharedInput.bufferLock);
+  KeyBuffer& buffer = sharedInput.buffer;
   if (buffer.count == KeyBuffer::kCapacity) {  // the oldest waiting code is pushed out
     buffer.first = (buffer.first + 1) % KeyBuffer::kCapacity;
     --buffer.count;
@@ -110,8 +125,9 @@ void platformQueueKey(int code) {
   ++buffer.count;
 }
 
-bool takeQueuedKey(int& code) {
-  std::lock_guard lock(bufferLock);
+bool keyBufferTake(int& code) {
+  std::lock_guard lock(sharedInput.bufferLock);
+  KeyBuffer& buffer = sharedInput.buffer;
   if (buffer.count == 0) return false;
   code = buffer.codes[buffer.first];
   buffer.first = (buffer.first + 1) % KeyBuffer::kCapacity;
@@ -119,11 +135,11 @@ bool takeQueuedKey(int& code) {
   return true;
 }
 
-void platformSetPointerPosition(bool active, bool inside, int x, int y) {
+void pointerWordSetPosition(bool active, bool inside, int x, int y) {
   updatePointer([&](std::uint64_t w) { return withPosition(w, active, inside, x, y); });
 }
 
-void platformSetButton(int bit, bool down) {
+void pointerWordSetButton(int bit, bool down) {
   if (bit < 0 || bit > 2) return;
   updatePointer([&](std::uint64_t w) {
     if (down) return (w | bitOf(bit, kButtonsShift)) & ~bitOf(bit, kReleasedShift);
@@ -132,7 +148,7 @@ void platformSetButton(int bit, bool down) {
   });
 }
 
-void platformHoldPress(int bit, bool released) {
+void pointerWordHoldPress(int bit, bool released) {
   if (bit < 0 || bit > 2) return;
   updatePointer([&](std::uint64_t w) {
     w |= bitOf(bit, kButtonsShift) | bitOf(bit, kHeldShift);
@@ -140,69 +156,77 @@ void platformHoldPress(int bit, bool released) {
   });
 }
 
-void platformClearButtons() {
+void pointerWordClearButtons() {
   updatePointer([](std::uint64_t w) { return w & ~(kButtonsMask | kHeldMask | kReleasedMask); });
 }
 
-void platformTurnWheel(int steps) {
+void pointerWordTurnWheel(int steps) {
   updatePointer([&](std::uint64_t w) {
     const auto wheel = static_cast<std::uint32_t>(w >> 32) + static_cast<std::uint32_t>(steps);
     return (w & 0xFFFFFFFFu) | static_cast<std::uint64_t>(wheel) << 32;
   });
 }
 
-void platformLoseFocus() {
-  platformClearKeys();
-  platformClearButtons();
+void sharedInputLoseFocus() {
+  keyTableClear();
+  pointerWordClearButtons();
 }
 
-void platformReset() {
-  platformClearKeys();
+void sharedInputReset() {
+  keyTableClear();
   {
-    std::lock_guard lock(bufferLock);
-    buffer = KeyBuffer{};
+    std::lock_guard lock(sharedInput.bufferLock);
+    sharedInput.buffer = KeyBuffer{};
   }
-  pointer.store(kActiveBit, std::memory_order_relaxed);
-  shared.warp.store(0);
-  shared.visibility.store(-1);
+  sharedInput.pointer.store(kActiveBit, std::memory_order_relaxed);
+}
+
+void requestsReset() {
+  requests.warp.store(0);
+  requests.visibility.store(-1);
   {
-    std::lock_guard lock(shared.beepLock);
-    shared.beeps.clear();
+    std::lock_guard lock(requests.beepLock);
+    requests.beeps.clear();
   }
 }
 
-void platformCountInput() {
-  inputs.fetch_add(1, std::memory_order_release);
+void windowStateReset() {
+  sharedInputReset();
+  requestsReset();
+}
+
+void inputCountAdd() {
+  sharedInput.count.fetch_add(1, std::memory_order_release);
 }
 
 std::uint64_t inputCount() {
-  return inputs.load(std::memory_order_acquire);
+  return sharedInput.count.load(std::memory_order_acquire);
 }
 
 Pixel* pageBuffer(int page) {
-  return pages[page & 1];
+  return sharedPages.pixels[page & 1];
 }
 
 std::uint32_t* paletteTable() {
-  return palette.data();
+  return sharedPages.palette.data();
 }
 
 std::mutex& pageLock() {
-  return pagesLock;
+  return sharedPages.lock;
 }
 
 PageStamp& pageStamp() {
-  return stamp;
+  return sharedPages.stamp;
 }
 
 int visiblePage() {
-  return stamp.visible;
+  return sharedPages.stamp.visible;
 }
 
 void markFrameStart(int page) {
-  stamp.frameInput[page & 1] = inputCount();
+  sharedPages.stamp.frameInput[page & 1] = inputCount();
 }
 
 Requests& gameRequests() {
-  return shared;
+  return requests;
 }

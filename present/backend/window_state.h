@@ -1,21 +1,30 @@
-// The state the game thread shares with a window backend's thread, all in one place. Used by
-// the services (screen, input, line editor), the SDL window and the tests' fake window.
+// The state the game thread shares with a window backend's thread, all in one place: three
+// records in window_state.cpp, each with its one reset. Used by the services (screen, input, line
+// editor), the SDL window, the fake window of the tests, benchmarks and soak, and the bench's
+// memory-floor model.
 //
 // clang-format off
-// | field           | written by                        | read by                  | kept apart by      |
-// |-----------------|-----------------------------------|--------------------------|--------------------|
-// | key table       | window: keys, focus loss          | game: keyDown            | an atomic byte     |
-// | pointer word    | window: motion, buttons, wheel,   | game: readPointer        | one atomic word,   |
-// |                 | focus; game: drops buttons off    |                          | compare-and-swap   |
-// |                 | the area, consumes held presses   |                          |                    |
-// | key buffer      | window: typed keys, close request | game: readKey, inputLine | bufferLock         |
-// | input count     | window: each input it publishes   | game: setPages           | atomic             |
-// | pages, palette  | game: screen services             | window: presenter        | pageLock           |
-// | page stamp      | game: setPages, drawing on the    | window: presenter        | pageLock           |
-// |                 | shown page                        |                          |                    |
-// | requests        | game: setPointer, beep, the end   | window: carries them out | atomics; beepLock  |
-// | window resting  | window: before a long wait;       | game: wakes the window   | atomic             |
-// |                 | game: takes it to wake the window |                          |                    |
+// | field       | written by                        | read by                  | kept apart by    |
+// |-------------|-----------------------------------|--------------------------|------------------|
+// | sharedInput | input from the window; reset: sharedInputReset (all but .count)                 |
+// | .keys       | window: keys, focus loss          | game: keyDown            | an atomic byte   |
+// | .pointer    | window: motion, buttons, wheel,   | game: readPointer        | one atomic word, |
+// |             | focus; game: drops buttons off    |                          | compare-and-swap |
+// |             | the area, consumes held presses   |                          |                  |
+// | .buffer     | window: typed keys, close request | game: readKey, inputLine | .bufferLock      |
+// | .count      | window: each input it publishes   | game: setPages           | atomic           |
+// | sharedPages | the pages, palette, stamp and their lock; reset: openScreen                     |
+// | .pixels     | game: screen services             | window: presenter        | .lock            |
+// | .palette    | game: openScreen                  | window: presenter        | .lock            |
+// | .stamp      | game: setPages, drawing on the    | window: presenter        | .lock            |
+// |             | shown page                        |                          |                  |
+// | requests    | the game's asks (Requests); reset: requestsReset (not .end, .windowRest)        |
+// | .warp       | game: setPointer                  | window: carries it out   | one atomic word  |
+// | .visibility | game: setPointer                  | window: carries it out   | atomic           |
+// | .beeps      | game: beep                        | window: plays them       | .beepLock        |
+// | .end        | game: the end, after .endStatus   | window: ends the process | atomic, release  |
+// | .windowRest | window: before a long wait;       | game: wakes the window   | atomic           |
+// |             | game: takes it to wake the window |                          |                  |
 // clang-format on
 //
 // The game never waits on the window: pageLock is held by the presenter only for one copy of a
@@ -34,28 +43,28 @@
 // --- Keys -----------------------------------------------------------------------------------
 
 // Key-state table, by PC set-1 scan code 0-127.
-void platformSetKey(int scanCode, bool down);
-void platformClearKeys();
+void keyTableSet(int scanCode, bool down);
+void keyTableClear();
 // The entry for a scan code 0-127.
 std::int32_t keyState(int scanCode);
 
 // Key buffer: a character 1-255 (code page 437), or an extended code e given as kExtended | e.
 inline constexpr int kExtended = 0x100;
-void platformQueueKey(int code);
-bool takeQueuedKey(int& code);
+void keyBufferPut(int code);
+bool keyBufferTake(int& code);
 
 // --- Pointer --------------------------------------------------------------------------------
 
 // `inside` means over the drawing area; x and y are drawing-area pixels then. Full screen
 // clamps the position and passes inside = true while active.
-void platformSetPointerPosition(bool active, bool inside, int x, int y);
-// A release of a held press (see platformHoldPress) waits until the game has read the press.
-void platformSetButton(int bit, bool down);
-void platformClearButtons();
-void platformTurnWheel(int steps);
+void pointerWordSetPosition(bool active, bool inside, int x, int y);
+// A release of a held press (see pointerWordHoldPress) waits until the game has read the press.
+void pointerWordSetButton(int bit, bool down);
+void pointerWordClearButtons();
+void pointerWordTurnWheel(int steps);
 // A press that came before the window counted as active: it reads as down until the game has
 // seen it once, even when its release has already come.
-void platformHoldPress(int bit, bool released);
+void pointerWordHoldPress(int bit, bool released);
 
 struct PointerReading {
   bool active;
@@ -77,15 +86,17 @@ void consumeHeldPresses();
 
 // The window stopped being the active one: every key and button reads as up. Both backends
 // call this, so losing focus means the same in the tests as in the programs.
-void platformLoseFocus();
+void sharedInputLoseFocus();
 
 // Back to a freshly opened window: all keys up, buffer empty, no buttons, wheel 0, window
-// active, pointer outside, no requests.
-void platformReset();
+// active, pointer outside (sharedInputReset), no requests (requestsReset).
+void sharedInputReset();
+void requestsReset();
+void windowStateReset();
 
 // Counts the input the window has published (motion, buttons, keys, focus), so the presenter
 // can tell a frame that began after the latest input from one that did not.
-void platformCountInput();
+void inputCountAdd();
 std::uint64_t inputCount();
 
 // --- Pages ----------------------------------------------------------------------------------

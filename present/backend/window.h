@@ -1,6 +1,8 @@
-// The window backend contract. Two backends implement it and are chosen at link time: the SDL2
-// window of the programs (window_sdl.cpp) and the scripted fake of the tests. Everything here
-// is called on the game thread; a backend reaches the game only through window_state.h.
+// The window backend contract, implemented by three backends chosen at link time: the SDL2 window
+// of the programs (window_game_thread.cpp), the scripted fake of the tests, benchmarks and soak
+// (tests/support), and the window with no window of the icon painter (present/headless).
+// Everything here is called on the game thread; a backend reaches the game only through
+// window_state.h.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +15,12 @@ bool windowOpen(int depth);
 void windowPoll();
 
 // The game clock's source: a counter that never decreases, counting from before the program
-// started, and its frequency in counts a second (0 when there is no such counter, in which
-// case windowMilliseconds is used instead).
+// started. The game clock starts it once, at its first reading, before any other reading
+// (where the counter is calibrated, this is when: the SDL window takes some 20 ms), and learns
+// its frequency in counts a second (0 when there is no such counter, in which case
+// windowMilliseconds is used instead).
+std::uint64_t windowStartCounter();
 std::uint64_t windowCounter();
-std::uint64_t windowCounterFrequency();
 std::uint64_t windowMilliseconds();
 
 // Lets the game thread rest (only the line editor's 25 ms wait for a key uses it).

@@ -1,6 +1,7 @@
-// The system's fresh clock behind the game clock: counts of 2^-30 s from the system's start,
-// never decreasing. Read by the SDL window's windowCounter and the benchmarks' real-clock loads;
-// the parts below clockUsesCounter are its arithmetic and its steps, for the clock's tests.
+// The system counter behind the game clock: counts of 2^-30 s from the system's start, never
+// decreasing. Read by the SDL window's windowCounter (window_game_thread.cpp) and by the fake
+// window on the system clock (the benchmarks' real-clock loads); the parts below
+// readsTimeStampCounter are its arithmetic and its steps, for the counter's tests.
 #pragma once
 
 #include <cstdint>
@@ -8,17 +9,17 @@
 #include <string_view>
 
 // A power of two, so a count converts to seconds exactly.
-inline constexpr std::uint64_t kClockFrequency = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kCounterFrequency = std::uint64_t{1} << 30;
 
 // Chooses the source: the time-stamp counter where the CPU keeps it invariant and the kernel
 // keeps time by it, rated here against CLOCK_MONOTONIC_RAW for some 20 ms and confirmed while
 // the game reads it; clock_gettime otherwise. Called before the first reading; later calls do
 // nothing.
-void startClock();
+void startCounter();
 // A fresh reading, on the game's thread (one thread reads it at a time; it takes no lock).
-std::uint64_t clockCount();
+std::uint64_t readCounter();
 // Whether the readings come from the time-stamp counter now.
-bool clockUsesCounter();
+bool readsTimeStampCounter();
 
 // The counter only where it is invariant and it is the kernel's own clock source (the contents
 // of /sys/devices/system/clocksource/clocksource0/current_clocksource).

@@ -1,6 +1,6 @@
 // The system clock the game reads: the time-stamp counter rated against CLOCK_MONOTONIC_RAW and
 // kept to it while it runs where that is sound, else clock_gettime; in counts of 2^-30 s.
-#include "clock.h"
+#include "counter.h"
 
 #include <time.h>
 
@@ -29,10 +29,10 @@ constexpr int kBurst = 8;
 constexpr int kStretches = 8;
 
 // A check every 1/8 s of readings: a burst costs about half a microsecond.
-constexpr std::uint64_t kCheckCounts = kClockFrequency / 8;
+constexpr std::uint64_t kCheckCounts = kCounterFrequency / 8;
 // A check that found no tight pair looks again about a millisecond later, up to 64 times in a
 // row.
-constexpr std::uint64_t kRetryCounts = kClockFrequency / 1024;
+constexpr std::uint64_t kRetryCounts = kCounterFrequency / 1024;
 constexpr int kMostMisses = 64;
 // A check's pair is tight within four times the narrowest: a core that runs slower than it did
 // at the calibration takes more ticks over the same raw clock reading.
@@ -41,10 +41,15 @@ constexpr std::uint64_t kCheckWidthFactor = 4;
 constexpr std::int64_t kMostSteered = static_cast<std::int64_t>(kCheckCounts >> 11);
 // A counter that drifted more than 2^-10 s (about a millisecond) off the raw clock between two
 // checks no longer keeps its time.
-constexpr std::int64_t kMostAhead = static_cast<std::int64_t>(kClockFrequency >> 10);
+constexpr std::int64_t kMostAhead = static_cast<std::int64_t>(kCounterFrequency >> 10);
 
-bool started = false;
-ClockState systemClock{};
+// The system's counter as the game reads it: started once (startCounter), then read on the
+// game's thread alone.
+struct SystemCounter {
+  bool started = false;
+  ClockState clock{};
+};
+SystemCounter systemCounter;
 const PairedReader kSystemPairs = systemPairedReading;
 
 std::uint64_t nanosecondsOf(const timespec& t) {
@@ -283,26 +288,28 @@ std::uint64_t fallbackReading(ClockState& clock) {
   return notBefore(clock.latest, countFromNanoseconds(nanosecondsOf(now)) + clock.fallbackOffset);
 }
 
-void startClock() {
-  if (started) return;
-  started = true;
+void startCounter() {
+  if (systemCounter.started) return;
+  systemCounter.started = true;
 #if GRAZER_HAS_COUNTER
   Calibration calibration;
   if (counterIsUsable(counterIsInvariant(), kernelClockSource()) &&
       calibrateFromReadings(kSystemPairs, calibration)) {
-    startCounterClock(systemClock, calibration);
+    startCounterClock(systemCounter.clock, calibration);
   }
 #endif
 }
 
-bool clockUsesCounter() {
-  return systemClock.counter;
+bool readsTimeStampCounter() {
+  return systemCounter.clock.counter;
 }
 
-std::uint64_t clockCount() {
+std::uint64_t readCounter() {
 #if GRAZER_HAS_COUNTER
   // A plain rdtsc: every reading is fresh, and nothing needs it ordered against the code around.
-  if (systemClock.counter) return counterReading(systemClock, __rdtsc(), kSystemPairs);
+  if (systemCounter.clock.counter) {
+    return counterReading(systemCounter.clock, __rdtsc(), kSystemPairs);
+  }
 #endif
-  return fallbackReading(systemClock);
+  return fallbackReading(systemCounter.clock);
 }

@@ -1,0 +1,89 @@
+// When the SDL window puts up a picture (the decision is pacing.h's) and the steps of putting
+// it up: wait for a frame that saw the latest input, take the page under its lock, show it.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "pacing.h"
+#include "sdl_present.h"
+#include "window_record.h"
+#include "window_state.h"
+
+namespace {
+
+using std::chrono::microseconds;
+
+// The longest wait for a frame that saw the latest input.
+constexpr auto kFrameWaitLimit = std::chrono::milliseconds(8);
+
+// In the frame loop, the picture should come from a frame that began after the latest input;
+// the frame running now may not have seen it. Waits at most about one frame.
+void waitForFrameAfter(std::uint64_t input) {
+  const WindowClock::time_point start = WindowClock::now();
+  const WindowClock::time_point limit =
+      start +
+      std::min<WindowClock::duration>(kFrameWaitLimit, 2 * sdl.frameTime + microseconds(50));
+  const auto look = [] {
+    std::lock_guard lock(pageLock());
+    return pageStamp();
+  };
+  const std::uint64_t firstChanges = look().changes;
+  for (;;) {
+    const PageStamp stamp = look();
+    if (!stamp.flipping || stamp.frameInput[stamp.visible & 1] >= input) {
+      if (stamp.changes > firstChanges + 1) {
+        sdl.frameTime =
+            (WindowClock::now() - start) / static_cast<long>(stamp.changes - firstChanges);
+      }
+      return;
+    }
+    if (WindowClock::now() >= limit) {
+      // Frames longer than we thought: wait longer next time, up to the limit.
+      sdl.frameTime = std::min<WindowClock::duration>(kFrameWaitLimit, 2 * sdl.frameTime);
+      return;
+    }
+    std::this_thread::yield();
+  }
+}
+
+}  // namespace
+
+Visible lookAtPage() {
+  Visible v;
+  v.input = inputCount();
+  std::lock_guard lock(pageLock());
+  v.stamp = pageStamp();
+  return v;
+}
+
+bool hasNewPicture(const Visible& v) {
+  return sdl.stale || v.stamp.changes != sdl.shownChanges;
+}
+
+pacing::Decision decidePresent(const Visible& v) {
+  const WindowClock::time_point epoch{};
+  pacing::Pace pace{sdl.lastPresent - epoch, sdl.presentCost, sdl.refreshPeriod,
+                    sdl.lastDue - epoch};
+  return pacing::decide(pace, sdl.stale, v.input != sdl.shownInput, WindowClock::now() - epoch);
+}
+
+void present(WindowClock::time_point due) {
+  const std::uint64_t input = inputCount();
+  waitForFrameAfter(input);
+  const WindowClock::time_point start = WindowClock::now();
+  {
+    // The page cannot flip or be drawn on while it is taken, so one picture is one page.
+    std::lock_guard lock(pageLock());
+    const PageStamp& stamp = pageStamp();
+    presenterTakePage(sdl.presenter, pageBuffer(stamp.visible), paletteTable());
+    sdl.shownChanges = stamp.changes;
+  }
+  presenterShow(sdl.presenter, sdl.stale);
+  sdl.presentCost = (3 * sdl.presentCost + (WindowClock::now() - start)) / 4;
+  sdl.lastPresent = start;
+  sdl.lastDue = std::min(due, start);
+  sdl.shownInput = input;
+  sdl.stale = false;
+}
