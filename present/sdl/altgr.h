@@ -1,6 +1,6 @@
 // Right Alt as AltGr: whether the text a key typed with Right Alt held came from AltGr, which
 // makes it a character key, or the key would have typed it anyway, which makes Right Alt an Alt.
-// Pure; used by sdl_input.cpp, tested by tests/altgr_test.cpp.
+// Pure; used by sdl_input.cpp, tested by tests/sdl/altgr_test.cpp.
 #pragma once
 
 #include <SDL_keycode.h>

@@ -218,6 +218,7 @@ void fit(Presenter& presenter, int w, int h) {
   presenter.outputHeight = h;
   presenter.area = area;
   presenter.whole = true;
+  presenter.barsPainted = false;
 }
 
 }  // namespace
@@ -286,10 +287,13 @@ void paintSurface(Presenter& presenter, bool whole) {
   }
   presenter.sent.clear();
   if (whole) {
-    SDL_Rect bars[4];
-    const int n = barRects(presenter, bars);
-    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
-    for (int i = 0; i < n; ++i) SDL_FillRect(surface, &bars[i], black);
+    if (!presenter.barsPainted) {
+      SDL_Rect bars[4];
+      const int n = barRects(presenter, bars);
+      const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+      for (int i = 0; i < n; ++i) SDL_FillRect(surface, &bars[i], black);
+      presenter.barsPainted = true;
+    }
     presenter.changed.assign(1, {0, 0, kScreenWidth, kScreenHeight});
   }
   const scaling::Rect& area = presenter.area;

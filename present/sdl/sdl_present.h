@@ -40,6 +40,8 @@ struct Presenter {
   bool surfaceIsXrgb = true;
   int shift[3] = {16, 8, 0};  // where red, green and blue go otherwise
   std::uint32_t colours[256] = {};
+  // The bars are in the surface: nothing else writes there, so an expose only sends them again.
+  bool barsPainted = false;
   sharp::Axis columns;
   sharp::Axis rows;
   std::vector<std::uint32_t> scratch;
