@@ -1,6 +1,6 @@
 // What differs between the page the window last showed and the one it shows next, as
-// rectangles of 16 x 16 tiles. Pure; used by the window's presenter (sdl_present.cpp) and its
-// tests.
+// rectangles of 16 x 16 tiles, and those shrunk to the pixels that differ. Pure; used by the
+// window's presenter (sdl_present.cpp) and its tests.
 #pragma once
 
 #include <algorithm>
@@ -81,6 +81,48 @@ inline void tileRects(const std::uint64_t (&rows)[kRows], std::vector<scaling::R
     }
     std::copy(here, here + kColumns, above);
   }
+}
+
+// Each rectangle shrunk to the pixels in it that differ: a disc that moved a pixel changes a
+// crescent, far less than the tiles it touches, and at a large scale every pixel spared here is
+// many spared in the window. The rectangles stay apart; one with no difference in it goes.
+template <typename P>
+void tighten(const P* shown, const P* next, std::vector<scaling::Rect>& rects) {
+  const auto row = [](const P* page, int y) {
+    return page + static_cast<std::ptrdiff_t>(y) * scaling::kAreaWidth;
+  };
+  for (scaling::Rect& r : rects) {
+    const auto bytes = sizeof(P) * static_cast<std::size_t>(r.w);
+    const auto differs = [&](int y) {
+      return std::memcmp(row(shown, y) + r.x, row(next, y) + r.x, bytes) != 0;
+    };
+    int top = r.y;
+    int bottom = r.y + r.h - 1;
+    while (top <= bottom && !differs(top)) ++top;
+    while (bottom > top && !differs(bottom)) --bottom;
+    int left = r.x + r.w;
+    int right = r.x - 1;
+    for (int y = top; y <= bottom; ++y) {
+      if (y != top && y != bottom && !differs(y)) continue;
+      const P* a = row(shown, y);
+      const P* b = row(next, y);
+      for (int x = r.x; x < left; ++x) {
+        if (a[x] != b[x]) {
+          left = x;
+          break;
+        }
+      }
+      for (int x = r.x + r.w - 1; x > right; --x) {
+        if (a[x] != b[x]) {
+          right = x;
+          break;
+        }
+      }
+    }
+    r = top <= bottom ? scaling::Rect{left, top, right - left + 1, bottom - top + 1}
+                      : scaling::Rect{r.x, r.y, 0, 0};
+  }
+  std::erase_if(rects, [](const scaling::Rect& r) { return r.w <= 0 || r.h <= 0; });
 }
 
 // The rectangles of the page that differ from the one shown.

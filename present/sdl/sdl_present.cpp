@@ -392,7 +392,10 @@ void presenterShow(Presenter& presenter, bool redraw) {
       }
     }
   }
-  if (!whole) changes::find(presenter.shown.data(), presenter.taken.data(), presenter.changed);
+  if (!whole) {
+    changes::find(presenter.shown.data(), presenter.taken.data(), presenter.changed);
+    changes::tighten(presenter.shown.data(), presenter.taken.data(), presenter.changed);
+  }
   presenter.shown.swap(presenter.taken);
   presenter.whole = false;
   if (presenter.renderer == nullptr) {

@@ -1,5 +1,6 @@
 // The change finder (page_changes.h): pages that differ in one pixel, one row, everywhere and
-// nowhere, in both pixel sizes, and how the changed tiles join into rectangles.
+// nowhere, in both pixel sizes, how the changed tiles join into rectangles, and how those
+// shrink to the pixels that differ.
 #include "page_changes.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,11 @@ struct Pages {
   std::vector<Rect> found() {
     std::vector<Rect> out = {{1, 2, 3, 4}};  // what was there before is dropped
     changes::find(shown.data(), next.data(), out);
+    return out;
+  }
+  std::vector<Rect> tightened() {
+    std::vector<Rect> out = found();
+    changes::tighten(shown.data(), next.data(), out);
     return out;
   }
 };
@@ -129,6 +135,63 @@ TEST(PageChanges, TilesJoinAlongTheirRowAndDownWhereTheColumnsMatch) {
     for (const auto& [x, y] : c.pixels) p.change(x, y);
     EXPECT_EQ(p.found(), c.rects) << c.what;
   }
+}
+
+template <typename P>
+void checkTightened() {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> pixels;
+    std::vector<Rect> rects;
+  };
+  const Case cases[] = {
+      {"one pixel", {{100, 50}}, {{100, 50, 1, 1}}},
+      {"the page's corners", {{0, 0}, {639, 479}}, {{0, 0, 1, 1}, {639, 479, 1, 1}}},
+      {"two pixels of one tile: their box", {{3, 12}, {9, 4}}, {{3, 4, 7, 9}}},
+      // Two tiles joined along their row: the box of both pixels, across the tiles' seam.
+      {"a change across two tiles", {{14, 2}, {17, 5}}, {{14, 2, 4, 4}}},
+      {"the L keeps two rectangles", {{0, 0}, {20, 0}, {0, 20}}, {{0, 0, 21, 1}, {0, 20, 1, 1}}},
+      // Differences on the first and last rows of a tall rectangle, and a middle row alike.
+      {"a column of tiles", {{50, 10}, {52, 30}, {49, 47}}, {{49, 10, 4, 38}}},
+      {"the last column and row of a tile", {{15, 31}, {15, 16}}, {{15, 16, 1, 16}}},
+  };
+  for (const Case& c : cases) {
+    Pages<P> p;
+    for (const auto& [x, y] : c.pixels) p.change(x, y);
+    EXPECT_EQ(p.tightened(), c.rects) << c.what;
+  }
+  {
+    Pages<P> p;
+    // A disc of radius 10 moved one pixel right: the crescents at its two sides.
+    for (int y = -10; y <= 10; ++y) {
+      for (int x = -11; x <= 11; ++x) {
+        const bool before = x * x + y * y <= 100;
+        const bool after = (x - 1) * (x - 1) + y * y <= 100;
+        if (before != after) p.change(200 + x, 300 + y);
+      }
+    }
+    EXPECT_EQ(p.tightened(), (std::vector<Rect>{{190, 290, 22, 21}})) << "a disc moved a pixel";
+  }
+  {
+    Pages<P> p;
+    p.change(333, 222, static_cast<P>(P{1} << (8 * sizeof(P) - 1)));
+    EXPECT_EQ(p.tightened(), (std::vector<Rect>{{333, 222, 1, 1}})) << "the top bit alone";
+  }
+  {
+    Pages<P> p;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) p.change(x, y);
+    }
+    EXPECT_EQ(p.tightened(), (std::vector<Rect>{{0, 0, 640, 480}})) << "everything";
+  }
+}
+
+TEST(PageChanges, RectanglesShrinkToThePixelsThatDifferAtEightBits) {
+  checkTightened<std::uint8_t>();
+}
+
+TEST(PageChanges, RectanglesShrinkToThePixelsThatDifferAtThirtyTwoBits) {
+  checkTightened<std::uint32_t>();
 }
 
 }  // namespace
