@@ -214,6 +214,9 @@ template <typename P, typename Colour>
 void paint(const P* page, const Colour& colour, const Axis& xs, const Axis& ys,
            const scaling::Rect& out, Target target, std::vector<std::uint32_t>& scratch) {
   if (out.w <= 0 || out.h <= 0) return;
+  const auto rowAt = [page](int r) {
+    return page + static_cast<std::ptrdiff_t>(r) * scaling::kAreaWidth;
+  };
   const auto n = static_cast<std::size_t>(out.w);
   // The page pixels the columns read, and where the first one's run starts.
   const int from = xs.taps[static_cast<std::size_t>(out.x)].first;
@@ -228,8 +231,7 @@ void paint(const P* page, const Colour& colour, const Axis& xs, const Axis& ys,
       if (v > out.y && ys.taps[static_cast<std::size_t>(v - 1)].first == r) {
         std::memcpy(row, row - target.pitch, n * sizeof(std::uint32_t));
       } else {
-        scaleRow(page + static_cast<std::ptrdiff_t>(r) * scaling::kAreaWidth, colour, xs, from,
-                 last, row, nullptr);
+        scaleRow(rowAt(r), colour, xs, from, last, row, nullptr);
       }
     }
     return;
@@ -242,9 +244,6 @@ void paint(const P* page, const Colour& colour, const Axis& xs, const Axis& ys,
   int held[2] = {-1, -1};  // the page row each line holds
   // The page columns whose colours the output columns mix: the last one's neighbour too.
   const int reads = std::min(last + 1, static_cast<int>(xs.runs.size()) - 1);
-  const auto rowAt = [&](int r) {
-    return page + static_cast<std::ptrdiff_t>(r) * scaling::kAreaWidth;
-  };
   const auto readBytes = static_cast<std::size_t>(reads - from + 1) * sizeof(P);
   const auto scaled = [&](int row) -> const std::uint32_t* {
     if (held[0] == row) return line[0] + skip;
@@ -266,7 +265,7 @@ void paint(const P* page, const Colour& colour, const Axis& xs, const Axis& ys,
     const std::uint32_t* a = scaled(t.first);
     // Where the two page rows are alike, their mix is a copy: only the columns that read where
     // they differ are mixed.
-    const P* pa = page + static_cast<std::ptrdiff_t>(t.first) * scaling::kAreaWidth;
+    const P* pa = rowAt(t.first);
     const Span d = t.weight == 0 ? Span{} : differing(pa, pa + scaling::kAreaWidth, from, reads);
     const Span mixed = d.last < d.first ? Span{} : reachOf(xs, d.first, d.last + 1);
     const int lo = std::max(mixed.first, out.x) - out.x;

@@ -49,9 +49,7 @@ void onWindowEvent(const SDL_WindowEvent& event, Batch& batch) {
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-      measure();
-      rereadPointer();
-      sdl.stale = true;
+      geometryChanged();
       if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         full_screen::resized(sdl.fullScreenSwitch, sdl.fullScreen);
       }

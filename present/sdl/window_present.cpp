@@ -63,10 +63,9 @@ bool hasNewPicture(const Visible& v) {
 }
 
 pacing::Decision decidePresent(const Visible& v) {
-  const WindowClock::time_point epoch{};
-  pacing::Pace pace{sdl.lastPresent - epoch, sdl.presentCost, sdl.refreshPeriod,
-                    sdl.lastDue - epoch};
-  return pacing::decide(pace, sdl.stale, v.input != sdl.shownInput, WindowClock::now() - epoch);
+  const pacing::Pace pace{sinceEpoch(sdl.lastPresent), sdl.presentCost, sdl.refreshPeriod,
+                          sinceEpoch(sdl.lastDue)};
+  return pacing::decide(pace, sdl.stale, v.input != sdl.shownInput, sinceEpoch(WindowClock::now()));
 }
 
 void present(WindowClock::time_point due) {

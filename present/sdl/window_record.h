@@ -48,6 +48,8 @@ extern SdlWindow sdl;
 Uint32 readFlags();
 // The window's size, its display's refresh and the presenter's fit, after any change of them.
 void measure();
+// After a move, a resize or a switch: measured again, the pointer asked for, the window redrawn.
+void geometryChanged();
 // Carries out the next full-screen switch when one is due (full_screen.h).
 void switchFullScreen();
 WindowClock::duration sinceEpoch(WindowClock::time_point t);

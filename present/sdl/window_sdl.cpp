@@ -50,6 +50,10 @@ void switchFullScreen() {
       full_screen::next(sdl.fullScreenSwitch, sdl.fullScreen, sinceEpoch(WindowClock::now()));
   if (!ask.now) return;
   SDL_SetWindowFullscreen(sdl.window, ask.full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  geometryChanged();
+}
+
+void geometryChanged() {
   measure();
   rereadPointer();
   sdl.stale = true;
