@@ -3,7 +3,9 @@
 
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -303,13 +305,34 @@ void paintSurface(Presenter& presenter, bool whole) {
           area.x,
       surface->pitch / 4};
   const auto paint = [&](const auto& colour) {
+    presenter.painted.clear();
+    std::int64_t pixels = 0;
     for (const scaling::Rect& rect : presenter.changed) {
       const scaling::Rect out = sharp::outputOf(presenter.columns, presenter.rows, rect);
       if (out.w <= 0) continue;
-      sharp::paint(presenter.shown.data(), colour, presenter.columns, presenter.rows, out, target,
-                   presenter.scratch);
+      presenter.painted.push_back(out);
+      pixels += std::int64_t{out.w} * out.h;
       if (!whole) presenter.sent.push_back({area.x + out.x, area.y + out.y, out.w, out.h});
     }
+    const auto paintOne = [&](const scaling::Rect& out, std::vector<std::uint32_t>& scratch) {
+      sharp::paint(presenter.shown.data(), colour, presenter.columns, presenter.rows, out, target,
+                   scratch);
+    };
+    if (pixels < sharp::kCrewPixels || paintCrewHelpers() == 0) {
+      for (const scaling::Rect& out : presenter.painted) paintOne(out, presenter.scratch);
+      return;
+    }
+    if (presenter.crew == nullptr) presenter.crew = std::make_unique<PaintCrew>(paintCrewHelpers());
+    presenter.pieces.clear();
+    for (const scaling::Rect& out : presenter.painted) sharp::bands(out, presenter.pieces);
+    const auto piece = [&](int i, std::vector<std::uint32_t>& scratch) {
+      paintOne(presenter.pieces[static_cast<std::size_t>(i)], scratch);
+    };
+    // One reference: small enough for the job to be held without an allocation.
+    presenter.crew->run(
+        static_cast<int>(presenter.pieces.size()),
+        [&piece](int i, std::vector<std::uint32_t>& scratch) { piece(i, scratch); },
+        presenter.scratch);
   };
   if constexpr (kPaletteEdition) {
     const std::uint32_t* colours = presenter.colours;

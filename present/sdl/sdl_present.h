@@ -6,10 +6,12 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "edition.h"
+#include "paint_crew.h"
 #include "scaling.h"
 #include "sharp_taps.h"
 
@@ -45,6 +47,10 @@ struct Presenter {
   sharp::Axis columns;
   sharp::Axis rows;
   std::vector<std::uint32_t> scratch;
+  // A large picture's bands are painted by helpers as well, made the first time one is.
+  std::unique_ptr<PaintCrew> crew;
+  std::vector<scaling::Rect> painted;  // the output rectangles of the picture
+  std::vector<scaling::Rect> pieces;   // the same in bands, for the crew
 
   // What the last picture did, for the bench.
   std::vector<scaling::Rect> changed;  // page rectangles that differed

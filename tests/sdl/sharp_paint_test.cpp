@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "page_changes.h"
+#include "paint_crew.h"
 
 namespace {
 
@@ -235,6 +237,83 @@ TEST(SharpPaint, TheOutputOfAPageRectangleTakesInTheMixesAtItsEdges) {
   EXPECT_EQ(sharp::outputOf(xs, ys, {1, 1, 2, 2}), (Rect{2, 2, 5, 5}));
   EXPECT_EQ(sharp::outputOf(xs, ys, {0, 0, 640, 480}), (Rect{0, 0, 1440, 1080}));
   EXPECT_EQ(sharp::outputOf(xs, ys, {624, 464, 16, 16}), (Rect{1404, 1044, 36, 36}));
+}
+
+TEST(SharpPaint, BandsCoverTheirRectangleInRowsOfTheirOwn) {
+  struct Row {
+    Rect out;
+    int bands;
+  };
+  const Row rows[] = {
+      {{0, 0, 1440, 1080}, 23},                          // 1 555 200 pixels: 64 K each
+      {{0, 0, 2880, 2160}, 94}, {{10, 7, 300, 200}, 1},  // below one band's pixels
+      {{0, 0, 4000, 40}, 2},                             // wide and low: no band under 16 rows
+      {{0, 0, 9000, 10}, 1},
+  };
+  for (const Row& r : rows) {
+    std::vector<Rect> pieces;
+    sharp::bands(r.out, pieces);
+    ASSERT_EQ(static_cast<int>(pieces.size()), r.bands) << r.out.w << "x" << r.out.h;
+    int next = r.out.y;
+    for (const Rect& piece : pieces) {
+      EXPECT_EQ(piece.x, r.out.x);
+      EXPECT_EQ(piece.w, r.out.w);
+      EXPECT_EQ(piece.y, next);
+      EXPECT_GE(piece.h, std::min(r.out.h, sharp::kLeastBandRows));
+      next = piece.y + piece.h;
+    }
+    EXPECT_EQ(next, r.out.y + r.out.h);
+  }
+}
+
+// A whole picture painted by the crew in bands is the picture painted in one piece: a band
+// that starts inside a page row, or on a row that mixes two, scales what it needs afresh.
+template <typename P, typename Colour>
+void checkBands(const Colour& colour) {
+  std::mt19937 random(23);
+  std::vector<std::uint32_t> scratch;
+  PaintCrew crew(3);
+  for (const auto& size : kSizes) {
+    const int w = size[0];
+    const int h = size[1];
+    const sharp::Axis xs = sharp::makeAxis(w, 640);
+    const sharp::Axis ys = sharp::makeAxis(h, 480);
+    std::vector<P> noise(640 * 480);
+    for (P& p : noise) p = static_cast<P>(random());
+    for (const std::vector<P>& page : {gamePage<P>(random), noise}) {
+      Canvas one(w, h);
+      sharp::paint(page.data(), colour, xs, ys, {0, 0, w, h}, one.target(), scratch);
+      // The presenter's bands, and bands of every height from one row up.
+      std::vector<Rect> presenter;
+      sharp::bands({0, 0, w, h}, presenter);
+      std::vector<Rect> steps;
+      for (int y = 0, step = 1; y < h; y += step, ++step) {
+        steps.push_back({0, y, w, std::min(step, h - y)});
+      }
+      const auto run = [&](const std::vector<Rect>& list) {
+        Canvas canvas(w, h);
+        crew.run(
+            static_cast<int>(list.size()),
+            [&](int i, std::vector<std::uint32_t>& own) {
+              sharp::paint(page.data(), colour, xs, ys, list[static_cast<std::size_t>(i)],
+                           canvas.target(), own);
+            },
+            scratch);
+        return canvas.pixels;
+      };
+      ASSERT_EQ(run(presenter), one.pixels) << w << "x" << h << " in the presenter's bands";
+      ASSERT_EQ(run(steps), one.pixels) << w << "x" << h << " in bands of 1, 2, 3 ... rows";
+    }
+  }
+}
+
+TEST(SharpPaint, BandsGiveTheWholePictureAtEightBits) {
+  const std::vector<std::uint32_t> colours = palette();
+  checkBands<std::uint8_t>([&colours](std::uint8_t p) { return colours[p]; });
+}
+
+TEST(SharpPaint, BandsGiveTheWholePictureAtThirtyTwoBits) {
+  checkBands<std::uint32_t>(sharp::AsIs{});
 }
 
 }  // namespace
