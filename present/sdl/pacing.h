@@ -22,6 +22,7 @@ struct Pace {
   // When the last picture was due (what nextPresent said for it), so a wake-up that comes late
   // does not move the beat. Ignored unless it lies within one refresh before lastPresent.
   Duration lastDue{};
+  bool lastForInput = false;  // the last picture showed input; else it showed the page alone
 };
 
 // The whole number of refreshes between two pictures that keep to the beat: every beat, or
@@ -47,14 +48,22 @@ inline Duration nextPresent(const Pace& pace, bool mustRedraw, bool newInput) {
 }
 
 // What the window's loop does on waking at `now` with a new page to show: present it (and
-// record `due` as the picture's lastDue), or wait until `due`.
+// record `due` as the picture's lastDue), or wait until `due`. Input that must wait for the
+// gap after a picture of the page alone is painted at once and sent when due, so the wait hides
+// the painting, where the wait is longer than a picture's cost; input after a picture of input
+// is painted when due, so a mouse that moves on and on costs one painting a picture.
 struct Decision {
   bool present = false;
   Duration due{};
+  bool paintAhead = false;
 };
 inline Decision decide(const Pace& pace, bool mustRedraw, bool newInput, Duration now) {
   const Duration due = nextPresent(pace, mustRedraw, newInput);
-  return {due <= now, due};
+  const bool present = due <= now;
+  // Only where the painting ends before the send is due, so the send keeps its time.
+  const bool ahead =
+      !present && newInput && !mustRedraw && !pace.lastForInput && due - now >= pace.cost;
+  return {present, due, ahead};
 }
 
 }  // namespace pacing

@@ -287,7 +287,6 @@ void paintSurface(Presenter& presenter, bool whole) {
     presenter.whole = false;  // done now
     whole = true;
   }
-  presenter.sent.clear();
   if (whole) {
     if (!presenter.barsPainted) {
       SDL_Rect bars[4];
@@ -312,7 +311,7 @@ void paintSurface(Presenter& presenter, bool whole) {
       if (out.w <= 0) continue;
       presenter.painted.push_back(out);
       pixels += std::int64_t{out.w} * out.h;
-      if (!whole) presenter.sent.push_back({area.x + out.x, area.y + out.y, out.w, out.h});
+      if (!whole) presenter.pending.push_back({area.x + out.x, area.y + out.y, out.w, out.h});
     }
     const auto paintOne = [&](const scaling::Rect& out, std::vector<std::uint32_t>& scratch) {
       sharp::paint(presenter.shown.data(), colour, presenter.columns, presenter.rows, out, target,
@@ -347,11 +346,7 @@ void paintSurface(Presenter& presenter, bool whole) {
       return (p >> 16 & 0xFFu) << r | (p >> 8 & 0xFFu) << g | (p & 0xFFu) << b;
     });
   }
-  if (whole) presenter.sent.assign(1, {0, 0, presenter.outputWidth, presenter.outputHeight});
-  if (!presenter.sent.empty()) {
-    SDL_UpdateWindowSurfaceRects(presenter.window, presenter.sent.data(),
-                                 static_cast<int>(presenter.sent.size()));
-  }
+  if (whole) presenter.pending.assign(1, {0, 0, presenter.outputWidth, presenter.outputHeight});
 }
 
 void drawWithRenderer(Presenter& presenter, bool whole) {
@@ -392,12 +387,11 @@ void drawWithRenderer(Presenter& presenter, bool whole) {
   const scaling::Rect& area = presenter.area;
   const SDL_Rect to{area.x, area.y, area.w, area.h};
   SDL_RenderCopy(renderer, picture, nullptr, &to);
-  SDL_RenderPresent(renderer);
 }
 
 }  // namespace
 
-void presenterShow(Presenter& presenter, bool redraw) {
+void presenterPaint(Presenter& presenter, bool redraw) {
   bool whole = redraw || presenter.whole;
   if constexpr (kPaletteEdition) {
     if (std::memcmp(presenter.takenPalette, presenter.shownPalette,
@@ -426,4 +420,26 @@ void presenterShow(Presenter& presenter, bool redraw) {
   } else {
     drawWithRenderer(presenter, whole);
   }
+}
+
+void presenterSend(Presenter& presenter) {
+  if (presenter.renderer != nullptr) {
+    SDL_RenderPresent(presenter.renderer);
+    return;
+  }
+  presenter.sent.swap(presenter.pending);
+  presenter.pending.clear();
+  if (!presenter.sent.empty()) {
+    SDL_UpdateWindowSurfaceRects(presenter.window, presenter.sent.data(),
+                                 static_cast<int>(presenter.sent.size()));
+  }
+}
+
+void presenterShow(Presenter& presenter, bool redraw) {
+  presenterPaint(presenter, redraw);
+  presenterSend(presenter);
+}
+
+bool presenterPaintsAhead(const Presenter& presenter) {
+  return presenter.renderer == nullptr;
 }

@@ -52,9 +52,10 @@ struct Presenter {
   std::vector<scaling::Rect> painted;  // the output rectangles of the picture
   std::vector<scaling::Rect> pieces;   // the same in bands, for the crew
 
-  // What the last picture did, for the bench.
+  // What the last picture did (the bench reads them), and what waits for the next send.
   std::vector<scaling::Rect> changed;  // page rectangles that differed
   std::vector<SDL_Rect> sent;          // window rectangles sent to the display
+  std::vector<SDL_Rect> pending;       // window rectangles painted since
 };
 
 // Finds how to draw in the window, in render_choice.h's order: a renderer named through SDL's
@@ -69,12 +70,20 @@ bool presenterOpen(Presenter& presenter, SDL_Window* window);
 // resize; the next picture is redone in full.
 void presenterMeasure(Presenter& presenter);
 
-// Showing a page takes two steps, so the window holds its page lock for the first only: take a
-// copy of the page (and the palette edition's palette), then show what differs from the page
-// shown last. `redraw` says the window lost its picture (an expose, a resize, a switch to or
-// from full screen): then it is all redone, bars too.
+// Showing a page takes steps, so the window holds its page lock for the first only: take a
+// copy of the page (and the palette edition's palette), paint what differs from the page
+// painted last, and send the picture to the display. `redraw` says the window lost its picture
+// (an expose, a resize, a switch to or from full screen): then it is all redone, bars too. On
+// the window surface a page may be taken and painted again before the send, which then sends
+// everything painted since the last.
 void presenterTakePage(Presenter& presenter, const Pixel* page, const std::uint32_t* palette);
+void presenterPaint(Presenter& presenter, bool redraw);
+void presenterSend(Presenter& presenter);
+// Paint, then send.
 void presenterShow(Presenter& presenter, bool redraw);
+// Whether painting ahead of the send saves the send its time: on the window surface, yes; a
+// renderer's drawing happens when it presents.
+bool presenterPaintsAhead(const Presenter& presenter);
 
 // Releases the renderer's textures and the renderer; the window stays.
 void presenterClose(Presenter& presenter);

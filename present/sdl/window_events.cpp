@@ -140,6 +140,7 @@ void sdlWindowRun() {
         present(due);
         continue;
       }
+      if (next.paintAhead && paintAhead()) continue;
       // Never negative: SDL reads a negative time-out as waiting for ever.
       wait = std::clamp<WindowClock::duration>(due - WindowClock::now(),
                                                WindowClock::duration::zero(), wait);

@@ -59,19 +59,20 @@ Visible lookAtPage() {
 }
 
 bool hasNewPicture(const Visible& v) {
-  return sdl.stale || v.stamp.changes != sdl.shownChanges;
+  return sdl.stale || sdl.paintedAhead || v.stamp.changes != sdl.shownChanges;
 }
 
 pacing::Decision decidePresent(const Visible& v) {
   const pacing::Pace pace{sinceEpoch(sdl.lastPresent), sdl.presentCost, sdl.refreshPeriod,
-                          sinceEpoch(sdl.lastDue)};
+                          sinceEpoch(sdl.lastDue), sdl.lastForInput};
   return pacing::decide(pace, sdl.stale, v.input != sdl.shownInput, sinceEpoch(WindowClock::now()));
 }
 
-void present(WindowClock::time_point due) {
-  const std::uint64_t input = inputCount();
+namespace {
+
+// The page of a frame that saw `input`, taken and painted.
+void paintPage(std::uint64_t input) {
   waitForFrameAfter(input);
-  const WindowClock::time_point start = WindowClock::now();
   {
     // The page cannot flip or be drawn on while it is taken, so one picture is one page.
     std::lock_guard lock(pageLock());
@@ -79,10 +80,34 @@ void present(WindowClock::time_point due) {
     presenterTakePage(sdl.presenter, pageBuffer(stamp.visible), paletteTable());
     sdl.shownChanges = stamp.changes;
   }
-  presenterShow(sdl.presenter, sdl.stale);
-  sdl.presentCost = (3 * sdl.presentCost + (WindowClock::now() - start)) / 4;
+  presenterPaint(sdl.presenter, sdl.stale);
+}
+
+}  // namespace
+
+bool paintAhead() {
+  if (sdl.paintedAhead || sdl.stale || !presenterPaintsAhead(sdl.presenter)) return false;
+  const WindowClock::time_point start = WindowClock::now();
+  sdl.aheadInput = inputCount();
+  paintPage(sdl.aheadInput);
+  sdl.paintedAhead = true;
+  sdl.aheadCost = WindowClock::now() - start;
+  return true;
+}
+
+void present(WindowClock::time_point due) {
+  const std::uint64_t input = inputCount();
+  const WindowClock::time_point start = WindowClock::now();
+  // Input since the painting ahead is painted over it; the send takes both.
+  if (!sdl.paintedAhead || input != sdl.aheadInput || sdl.stale) paintPage(input);
+  presenterSend(sdl.presenter);
+  const WindowClock::duration cost = WindowClock::now() - start + sdl.aheadCost;
+  sdl.presentCost = (3 * sdl.presentCost + cost) / 4;
   sdl.lastPresent = start;
   sdl.lastDue = std::min(due, start);
+  sdl.lastForInput = input != sdl.shownInput;
   sdl.shownInput = input;
+  sdl.paintedAhead = false;
+  sdl.aheadCost = {};
   sdl.stale = false;
 }

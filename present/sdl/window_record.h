@@ -36,6 +36,12 @@ struct SdlWindow {
   std::uint64_t shownInput = 0;
   WindowClock::time_point lastPresent;
   WindowClock::time_point lastDue;  // when that picture was due, which keeps the display's beat
+  bool lastForInput = false;        // that picture showed input (pacing::Pace)
+  // A picture painted ahead of its time (pacing::Decision::paintAhead), waiting to be sent: the
+  // input it shows and what the painting cost.
+  bool paintedAhead = false;
+  std::uint64_t aheadInput = 0;
+  WindowClock::duration aheadCost{};
   WindowClock::duration presentCost{};
   WindowClock::duration refreshPeriod{};  // zero where the display does not say
   WindowClock::duration frameTime = std::chrono::microseconds(100);
@@ -78,6 +84,8 @@ struct Visible {
 };
 Visible lookAtPage();
 bool hasNewPicture(const Visible& v);
-// Whether to present now, and when the picture is due.
+// Whether to present now, when the picture is due, and whether to paint it ahead.
 pacing::Decision decidePresent(const Visible& v);
 void present(WindowClock::time_point due);
+// Paints the picture now for the send when it is due; once a picture, on the window surface.
+bool paintAhead();

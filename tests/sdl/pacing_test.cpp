@@ -98,11 +98,20 @@ struct Simulated {
   std::vector<Duration> dues;      // when each was due
   std::vector<Duration> inputs;    // when each input came
   std::vector<Duration> shown;     // for each input, when the first picture after it went up
+  std::vector<Duration> sent;      // for each input, when that picture's send ended
+  int paints = 0;                  // pages painted, ahead or not
+  int paintedAhead = 0;
 };
 
+// With `paintMs`, a picture's cost is that much painting and the rest sending, and the loop
+// paints ahead where decide() says so, as sdlWindowRun does on the window surface.
 Simulated simulate(double refreshMs, double costMs, double lateMs, double inputEveryMs,
-                   double seconds = 2.0) {
+                   double seconds = 2.0, double paintMs = -1) {
   Simulated run;
+  const bool ahead = paintMs >= 0;
+  const Duration paint = ms(std::max(paintMs, 0.0));
+  bool painted = false;  // a picture painted ahead waits for its send
+  std::uint64_t aheadInput = 0;
   const Duration end = ms(seconds * 1000);
   const Duration cost = ms(costMs);
   pacing::Pace pace{Duration::zero(), cost, ms(refreshMs), Duration::zero()};
@@ -127,11 +136,27 @@ Simulated simulate(double refreshMs, double costMs, double lateMs, double inputE
     if (d.present) {
       run.presents.push_back(now);
       run.dues.push_back(d.due);
-      for (; unshown < run.inputs.size(); ++unshown) run.shown.push_back(now);
+      const bool paintNow = !painted || aheadInput != inputCount;
+      const Duration took = ahead ? (paintNow ? cost : cost - paint) : cost;
+      run.paints += paintNow ? 1 : 0;
+      for (; unshown < run.inputs.size(); ++unshown) {
+        run.shown.push_back(now);
+        run.sent.push_back(now + took);
+      }
       pace.lastPresent = now;
       pace.lastDue = std::min(d.due, now);
+      pace.lastForInput = inputCount != shownInput;
       shownInput = inputCount;
-      now += cost;
+      painted = false;
+      now += took;
+      continue;
+    }
+    if (ahead && d.paintAhead && !painted) {
+      painted = true;
+      aheadInput = inputCount;
+      ++run.paints;
+      ++run.paintedAhead;
+      now += paint;
       continue;
     }
     now = std::min(d.due, nextInput) + late();
@@ -183,32 +208,87 @@ TEST(PacingTest, EveryInputIsShownAsSoonAsTheGapAllowsOnAnyDisplay) {
   for (const Display& display : kDisplays) {
     for (const double lateMs : {0.0, 1.0, 2.0}) {
       for (const double costMs : {0.3, 3.0, 9.0}) {
-        for (const double inputEveryMs : {1.0, 7.0, 30.0}) {
-          const Simulated run = simulate(display.refreshMs, costMs, lateMs, inputEveryMs);
-          const double gap = std::max(4.0, 2 * costMs);
-          const std::string what = std::string(display.name) + ", pictures of " +
-                                   std::to_string(costMs) + " ms, input every " +
-                                   std::to_string(inputEveryMs) + " ms, wake-ups up to " +
-                                   std::to_string(lateMs) + " ms late";
-          ASSERT_GT(run.inputs.size(), 20u) << what;
-          // Only the inputs of the run's last picture gap may still wait for theirs.
-          const auto shortOfTheEnd = std::count_if(run.inputs.begin(), run.inputs.end(),
-                                                   [&](Duration at) { return at < ms(1980); });
-          ASSERT_GE(run.shown.size(), static_cast<std::size_t>(shortOfTheEnd))
-              << what << ": inputs never shown";
-          for (std::size_t i = 0; i < run.shown.size(); ++i) {
-            // At worst a picture was just put up when the input came: it waits for that one to
-            // end and for the gap from its start, and the wake-up may be late.
-            EXPECT_LE(inMs(run.shown[i] - run.inputs[i]), gap + lateMs + 0.001)
-                << what << ", input " << i << " at " << inMs(run.inputs[i]) << " ms";
+        // Painted when due, and painted ahead where it must wait (two thirds of the cost).
+        for (const double inputEveryMs : {1.0, 7.0, 30.0})
+          for (const double paintMs : {-1.0, costMs * 2 / 3}) {
+            const Simulated run =
+                simulate(display.refreshMs, costMs, lateMs, inputEveryMs, 2.0, paintMs);
+            const double gap = std::max(4.0, 2 * costMs);
+            const std::string what =
+                std::string(display.name) + ", pictures of " + std::to_string(costMs) +
+                " ms, input every " + std::to_string(inputEveryMs) + " ms, wake-ups up to " +
+                std::to_string(lateMs) + " ms late" + (paintMs >= 0 ? ", painted ahead" : "");
+            ASSERT_GT(run.inputs.size(), 20u) << what;
+            // Only the inputs of the run's last picture gap may still wait for theirs.
+            const auto shortOfTheEnd = std::count_if(run.inputs.begin(), run.inputs.end(),
+                                                     [&](Duration at) { return at < ms(1980); });
+            ASSERT_GE(run.shown.size(), static_cast<std::size_t>(shortOfTheEnd))
+                << what << ": inputs never shown";
+            for (std::size_t i = 0; i < run.shown.size(); ++i) {
+              // At worst a picture was just put up when the input came: it waits for that one to
+              // end and for the gap from its start, and the wake-up may be late.
+              EXPECT_LE(inMs(run.shown[i] - run.inputs[i]), gap + lateMs + 0.001)
+                  << what << ", input " << i << " at " << inMs(run.inputs[i]) << " ms";
+            }
+            for (std::size_t i = 1; i < run.presents.size(); ++i) {
+              EXPECT_GE(inMs(run.presents[i] - run.presents[i - 1]), gap - lateMs - 0.001)
+                  << what << ", picture " << i;
+            }
           }
-          for (std::size_t i = 1; i < run.presents.size(); ++i) {
-            EXPECT_GE(inMs(run.presents[i] - run.presents[i - 1]), gap - lateMs - 0.001)
-                << what << ", picture " << i;
-          }
-        }
       }
     }
+  }
+}
+
+// Painting ahead: the input after a picture of the page alone, which must wait for the gap, is
+// painted at once and only sent when due; input after a picture of input is painted when due.
+TEST(PacingTest, InputThatWaitsAfterAPictureOfThePageAloneIsPaintedAhead) {
+  struct Row {
+    const char* what;
+    bool lastForInput, mustRedraw, newInput;
+    double now;  // the last picture at 100 ms, cheap: due at 104 ms with input
+    bool present, paintAhead;
+  };
+  const Row rows[] = {
+      {"input 1 ms after a picture of the page alone", false, false, true, 101, false, true},
+      {"input after a picture of input", true, false, true, 101, false, false},
+      {"input once the gap has passed: presented at once", false, false, true, 104.5, true, false},
+      {"input with less time left than a picture costs", false, false, true, 103.7, false, false},
+      {"a redraw is presented whole when due", false, true, true, 101, false, false},
+      {"no input", false, false, false, 101, false, false},
+  };
+  for (const Row& r : rows) {
+    pacing::Pace pace{ms(100), ms(0.4), Duration::zero(), ms(100)};
+    pace.lastForInput = r.lastForInput;
+    const pacing::Decision d = pacing::decide(pace, r.mustRedraw, r.newInput, ms(r.now));
+    EXPECT_EQ(d.present, r.present) << r.what;
+    EXPECT_EQ(d.paintAhead, r.paintAhead) << r.what;
+  }
+}
+
+TEST(PacingTest, PaintingAheadShowsWaitingInputByTheSendAloneAndNeverPaintsTwiceForAFastMouse) {
+  for (const Display& display : kDisplays) {
+    // Input every 30 ms, mostly after a picture of the page alone: the input that waits for
+    // the gap longer than a picture costs (0.9 ms) is on screen a send (0.3 ms) after its due
+    // time, not a painting and a send.
+    const Simulated slow = simulate(display.refreshMs, 0.9, 0, 30, 2.0, 0.6);
+    ASSERT_GT(slow.paintedAhead, 5) << display.name;
+    int waited = 0;
+    for (std::size_t i = 0; i < slow.sent.size(); ++i) {
+      const double wait = inMs(slow.shown[i] - slow.inputs[i]);
+      const double expected = wait >= 0.9 ? 0.3 : 0.9;
+      waited += wait >= 0.9 ? 1 : 0;
+      EXPECT_NEAR(inMs(slow.sent[i] - slow.shown[i]), expected, 0.001)
+          << display.name << ", input " << i << " at " << inMs(slow.inputs[i]) << " ms, waited "
+          << wait << " ms";
+    }
+    EXPECT_GT(waited, 5) << display.name;
+    EXPECT_LE(slow.paints, static_cast<int>(slow.presents.size()) + slow.paintedAhead);
+    // A mouse that moves on and on: every picture shows input, so none is painted ahead but the
+    // first, and each picture is painted once.
+    const Simulated fast = simulate(display.refreshMs, 0.9, 0, 1, 2.0, 0.6);
+    EXPECT_LE(fast.paintedAhead, 1) << display.name;
+    EXPECT_LE(fast.paints, static_cast<int>(fast.presents.size()) + 1) << display.name;
   }
 }
 
