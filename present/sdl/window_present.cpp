@@ -70,17 +70,21 @@ pacing::Decision decidePresent(const Visible& v) {
 
 namespace {
 
-// The page of a frame that saw `input`, taken and painted.
-void paintPage(std::uint64_t input) {
+// The page of a frame that saw `input`, taken and painted; false when the wait for that frame
+// ran out and the page may not show the input yet.
+bool paintPage(std::uint64_t input) {
   waitForFrameAfter(input);
+  bool sawInput = false;
   {
     // The page cannot flip or be drawn on while it is taken, so one picture is one page.
     std::lock_guard lock(pageLock());
     const PageStamp& stamp = pageStamp();
     presenterTakePage(sdl.presenter, pageBuffer(stamp.visible), paletteTable());
     sdl.shownChanges = stamp.changes;
+    sawInput = !stamp.flipping || stamp.frameInput[stamp.visible & 1] >= input;
   }
   presenterPaint(sdl.presenter, sdl.stale);
+  return sawInput;
 }
 
 }  // namespace
@@ -89,7 +93,7 @@ bool paintAhead() {
   if (sdl.paintedAhead || sdl.stale || !presenterPaintsAhead(sdl.presenter)) return false;
   const WindowClock::time_point start = WindowClock::now();
   sdl.aheadInput = inputCount();
-  paintPage(sdl.aheadInput);
+  sdl.aheadSawInput = paintPage(sdl.aheadInput);
   sdl.paintedAhead = true;
   sdl.aheadCost = WindowClock::now() - start;
   return true;
@@ -98,15 +102,21 @@ bool paintAhead() {
 void present(WindowClock::time_point due) {
   const std::uint64_t input = inputCount();
   const WindowClock::time_point start = WindowClock::now();
-  // Input since the painting ahead is painted over it; the send takes both.
-  if (!sdl.paintedAhead || input != sdl.aheadInput || sdl.stale) paintPage(input);
+  // Input since the painting ahead, or a page painted ahead that did not see its input yet, is
+  // painted over it; the send takes both.
+  bool sawInput = true;
+  if (!sdl.paintedAhead || !sdl.aheadSawInput || input != sdl.aheadInput || sdl.stale) {
+    sawInput = paintPage(input);
+  }
   presenterSend(sdl.presenter);
   const WindowClock::duration cost = WindowClock::now() - start + sdl.aheadCost;
   sdl.presentCost = (3 * sdl.presentCost + cost) / 4;
   sdl.lastPresent = start;
   sdl.lastDue = std::min(due, start);
-  sdl.lastForInput = input != sdl.shownInput;
-  sdl.shownInput = input;
+  // Input the page did not see yet is still new: the next picture comes after the gap, not at
+  // the animation's pace.
+  sdl.lastForInput = sawInput && input != sdl.shownInput;
+  if (sawInput) sdl.shownInput = input;
   sdl.paintedAhead = false;
   sdl.aheadCost = {};
   sdl.stale = false;

@@ -38,9 +38,10 @@ struct SdlWindow {
   WindowClock::time_point lastDue;  // when that picture was due, which keeps the display's beat
   bool lastForInput = false;        // that picture showed input (pacing::Pace)
   // A picture painted ahead of its time (pacing::Decision::paintAhead), waiting to be sent: the
-  // input it shows and what the painting cost.
+  // input it was painted for and what the painting cost.
   bool paintedAhead = false;
   std::uint64_t aheadInput = 0;
+  bool aheadSawInput = false;  // its page came from a frame that saw that input
   WindowClock::duration aheadCost{};
   WindowClock::duration presentCost{};
   WindowClock::duration refreshPeriod{};  // zero where the display does not say
