@@ -120,31 +120,38 @@ const int kSizes[][2] = {{640, 480},  {1280, 960}, {960, 720},  {1440, 1080},
                          {1000, 750}, {1332, 999}, {664, 498},  {532, 399},
                          {320, 240},  {128, 96},   {2880, 2160}};
 
-template <typename P, typename Colour>
-void checkWholePictures(const Colour& colour) {
-  std::mt19937 random(17);
-  std::vector<std::uint32_t> scratch;
+// Each size, with a game's page and one of noise where no two neighbours are alike: calls
+// check(w, h, columns, rows, page).
+template <typename P, typename Check>
+void forEachPicture(std::uint32_t seed, const Check& check) {
+  std::mt19937 random(seed);
   for (const auto& size : kSizes) {
     const int w = size[0];
     const int h = size[1];
     const sharp::Axis xs = sharp::makeAxis(w, 640);
     const sharp::Axis ys = sharp::makeAxis(h, 480);
-    // A game's page, and one of noise where no two neighbours are alike.
     std::vector<P> noise(640 * 480);
     for (P& p : noise) p = static_cast<P>(random());
-    for (const std::vector<P>& page : {gamePage<P>(random), noise}) {
-      Canvas canvas(w, h);
-      sharp::paint(page.data(), colour, xs, ys, {0, 0, w, h}, canvas.target(), scratch);
-      for (int v = -2; v < h + 2; ++v) {
-        for (int u = -2; u < w + 2; ++u) {
-          const bool inside = u >= 0 && u < w && v >= 0 && v < h;
-          const std::uint32_t want =
-              inside ? expected(page, colour, xs, ys, u, v) : Canvas::kUntouched;
-          ASSERT_EQ(canvas.at(u, v), want) << w << "x" << h << " pixel " << u << ", " << v;
-        }
+    for (const std::vector<P>& page : {gamePage<P>(random), noise}) check(w, h, xs, ys, page);
+  }
+}
+
+template <typename P, typename Colour>
+void checkWholePictures(const Colour& colour) {
+  std::vector<std::uint32_t> scratch;
+  forEachPicture<P>(17, [&](int w, int h, const sharp::Axis& xs, const sharp::Axis& ys,
+                            const std::vector<P>& page) {
+    Canvas canvas(w, h);
+    sharp::paint(page.data(), colour, xs, ys, {0, 0, w, h}, canvas.target(), scratch);
+    for (int v = -2; v < h + 2; ++v) {
+      for (int u = -2; u < w + 2; ++u) {
+        const bool inside = u >= 0 && u < w && v >= 0 && v < h;
+        const std::uint32_t want =
+            inside ? expected(page, colour, xs, ys, u, v) : Canvas::kUntouched;
+        ASSERT_EQ(canvas.at(u, v), want) << w << "x" << h << " pixel " << u << ", " << v;
       }
     }
-  }
+  });
 }
 
 TEST(SharpPaint, AWholePictureIsTheTwoStepMixAtEightBits) {
@@ -270,41 +277,33 @@ TEST(SharpPaint, BandsCoverTheirRectangleInRowsOfTheirOwn) {
 // that starts inside a page row, or on a row that mixes two, scales what it needs afresh.
 template <typename P, typename Colour>
 void checkBands(const Colour& colour) {
-  std::mt19937 random(23);
   std::vector<std::uint32_t> scratch;
   PaintCrew crew(3);
-  for (const auto& size : kSizes) {
-    const int w = size[0];
-    const int h = size[1];
-    const sharp::Axis xs = sharp::makeAxis(w, 640);
-    const sharp::Axis ys = sharp::makeAxis(h, 480);
-    std::vector<P> noise(640 * 480);
-    for (P& p : noise) p = static_cast<P>(random());
-    for (const std::vector<P>& page : {gamePage<P>(random), noise}) {
-      Canvas one(w, h);
-      sharp::paint(page.data(), colour, xs, ys, {0, 0, w, h}, one.target(), scratch);
-      // The presenter's bands, and bands of every height from one row up.
-      std::vector<Rect> presenter;
-      sharp::bands({0, 0, w, h}, presenter);
-      std::vector<Rect> steps;
-      for (int y = 0, step = 1; y < h; y += step, ++step) {
-        steps.push_back({0, y, w, std::min(step, h - y)});
-      }
-      const auto run = [&](const std::vector<Rect>& list) {
-        Canvas canvas(w, h);
-        crew.run(
-            static_cast<int>(list.size()),
-            [&](int i, std::vector<std::uint32_t>& own) {
-              sharp::paint(page.data(), colour, xs, ys, list[static_cast<std::size_t>(i)],
-                           canvas.target(), own);
-            },
-            scratch);
-        return canvas.pixels;
-      };
-      ASSERT_EQ(run(presenter), one.pixels) << w << "x" << h << " in the presenter's bands";
-      ASSERT_EQ(run(steps), one.pixels) << w << "x" << h << " in bands of 1, 2, 3 ... rows";
+  forEachPicture<P>(23, [&](int w, int h, const sharp::Axis& xs, const sharp::Axis& ys,
+                            const std::vector<P>& page) {
+    Canvas one(w, h);
+    sharp::paint(page.data(), colour, xs, ys, {0, 0, w, h}, one.target(), scratch);
+    // The presenter's bands, and bands of every height from one row up.
+    std::vector<Rect> presenter;
+    sharp::bands({0, 0, w, h}, presenter);
+    std::vector<Rect> steps;
+    for (int y = 0, step = 1; y < h; y += step, ++step) {
+      steps.push_back({0, y, w, std::min(step, h - y)});
     }
-  }
+    const auto run = [&](const std::vector<Rect>& list) {
+      Canvas canvas(w, h);
+      crew.run(
+          static_cast<int>(list.size()),
+          [&](int i, std::vector<std::uint32_t>& own) {
+            sharp::paint(page.data(), colour, xs, ys, list[static_cast<std::size_t>(i)],
+                         canvas.target(), own);
+          },
+          scratch);
+      return canvas.pixels;
+    };
+    ASSERT_EQ(run(presenter), one.pixels) << w << "x" << h << " in the presenter's bands";
+    ASSERT_EQ(run(steps), one.pixels) << w << "x" << h << " in bands of 1, 2, 3 ... rows";
+  });
 }
 
 TEST(SharpPaint, BandsGiveTheWholePictureAtEightBits) {
