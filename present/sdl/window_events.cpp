@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "full_screen.h"
 #include "key_codes.h"
@@ -151,9 +152,15 @@ void sdlWindowRun() {
       wait = std::clamp<WindowClock::duration>(at - sinceEpoch(WindowClock::now()),
                                                WindowClock::duration::zero(), wait);
     }
+    // SDL waits in whole milliseconds: rounded up, a picture would go up to 1 ms late. So the
+    // wait is rounded down, and what is left of it below 1 ms is slept without looking at events.
+    if (wait > WindowClock::duration::zero() && wait < milliseconds(1)) {
+      std::this_thread::sleep_for(wait);
+      continue;
+    }
     Batch batch;
     SDL_Event event;
-    const auto ms = std::chrono::ceil<milliseconds>(wait).count();
+    const auto ms = std::chrono::floor<milliseconds>(wait).count();
     if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) {
       handle(event, batch);
       while (SDL_PollEvent(&event) != 0) handle(event, batch);
