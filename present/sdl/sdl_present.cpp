@@ -317,11 +317,13 @@ void paintSurface(Presenter& presenter, bool whole) {
       sharp::paint(presenter.shown.data(), colour, presenter.columns, presenter.rows, out, target,
                    scratch);
     };
-    if (pixels < sharp::kCrewPixels || paintCrewHelpers() == 0) {
+    if (pixels >= sharp::kCrewPixels && presenter.crew == nullptr) {
+      presenter.crew = std::make_unique<PaintCrew>(paintCrewHelpers());
+    }
+    if (pixels < sharp::kCrewPixels || presenter.crew->threads() == 1) {
       for (const scaling::Rect& out : presenter.painted) paintOne(out, presenter.scratch);
       return;
     }
-    if (presenter.crew == nullptr) presenter.crew = std::make_unique<PaintCrew>(paintCrewHelpers());
     presenter.pieces.clear();
     for (const scaling::Rect& out : presenter.painted) sharp::bands(out, presenter.pieces);
     const auto piece = [&](int i, std::vector<std::uint32_t>& scratch) {
