@@ -153,14 +153,12 @@ void sdlWindowRun() {
                                                WindowClock::duration::zero(), wait);
     }
     // SDL waits in whole milliseconds: rounded up, a picture would go up to 1 ms late. So the
-    // wait is rounded down, and what is left of it below 1 ms is slept without looking at events.
-    if (wait > WindowClock::duration::zero() && wait < milliseconds(1)) {
-      std::this_thread::sleep_for(wait);
-      continue;
-    }
+    // wait is rounded down, and what is left of it below 1 ms is slept, then the events that came
+    // meanwhile are read, so the picture shows them.
+    const auto ms = std::chrono::floor<milliseconds>(wait).count();
+    if (ms == 0 && wait > WindowClock::duration::zero()) std::this_thread::sleep_for(wait);
     Batch batch;
     SDL_Event event;
-    const auto ms = std::chrono::floor<milliseconds>(wait).count();
     if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) {
       handle(event, batch);
       while (SDL_PollEvent(&event) != 0) handle(event, batch);
