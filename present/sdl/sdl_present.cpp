@@ -317,10 +317,14 @@ void paintSurface(Presenter& presenter, bool whole) {
       sharp::paint(presenter.shown.data(), colour, presenter.columns, presenter.rows, out, target,
                    scratch);
     };
-    if (pixels >= sharp::kCrewPixels && presenter.crew == nullptr) {
+    // At a whole multiple the painting is copies and fills, as quick as the memory on one
+    // thread; the sharp scale's mixing is what more threads speed up.
+    const bool banded =
+        pixels >= sharp::kCrewPixels && !(presenter.columns.whole && presenter.rows.whole);
+    if (banded && presenter.crew == nullptr) {
       presenter.crew = std::make_unique<PaintCrew>(paintCrewHelpers());
     }
-    if (pixels < sharp::kCrewPixels || presenter.crew->threads() == 1) {
+    if (!banded || presenter.crew->threads() == 1) {
       for (const scaling::Rect& out : presenter.painted) paintOne(out, presenter.scratch);
       return;
     }
