@@ -18,6 +18,12 @@ using std::chrono::microseconds;
 // The longest wait for a frame that saw the latest input.
 constexpr auto kFrameWaitLimit = std::chrono::milliseconds(8);
 
+// Whether the page shown now came from a frame that began after `input` (or is drawn on as it
+// is shown, so it sees everything).
+bool sawInput(const PageStamp& stamp, std::uint64_t input) {
+  return !stamp.flipping || stamp.frameInput[stamp.visible & 1] >= input;
+}
+
 // In the frame loop, the picture should come from a frame that began after the latest input;
 // the frame running now may not have seen it. Waits at most about one frame.
 void waitForFrameAfter(std::uint64_t input) {
@@ -32,7 +38,7 @@ void waitForFrameAfter(std::uint64_t input) {
   const std::uint64_t firstChanges = look().changes;
   for (;;) {
     const PageStamp stamp = look();
-    if (!stamp.flipping || stamp.frameInput[stamp.visible & 1] >= input) {
+    if (sawInput(stamp, input)) {
       if (stamp.changes > firstChanges + 1) {
         sdl.frameTime =
             (WindowClock::now() - start) / static_cast<long>(stamp.changes - firstChanges);
@@ -59,7 +65,7 @@ Visible lookAtPage() {
 }
 
 bool hasNewPicture(const Visible& v) {
-  return sdl.stale || sdl.paintedAhead || v.stamp.changes != sdl.shownChanges;
+  return sdl.stale || sdl.ahead.painted || v.stamp.changes != sdl.shownChanges;
 }
 
 pacing::Decision decidePresent(const Visible& v) {
@@ -74,28 +80,29 @@ namespace {
 // ran out and the page may not show the input yet.
 bool paintPage(std::uint64_t input) {
   waitForFrameAfter(input);
-  bool sawInput = false;
+  bool saw = false;
   {
     // The page cannot flip or be drawn on while it is taken, so one picture is one page.
     std::lock_guard lock(pageLock());
     const PageStamp& stamp = pageStamp();
     presenterTakePage(sdl.presenter, pageBuffer(stamp.visible), paletteTable());
     sdl.shownChanges = stamp.changes;
-    sawInput = !stamp.flipping || stamp.frameInput[stamp.visible & 1] >= input;
+    saw = sawInput(stamp, input);
   }
   presenterPaint(sdl.presenter, sdl.stale);
-  return sawInput;
+  return saw;
 }
 
 }  // namespace
 
 bool paintAhead() {
-  if (sdl.paintedAhead || sdl.stale || !presenterPaintsAhead(sdl.presenter)) return false;
+  // A redraw is never painted ahead (pacing::decide), so only the way of drawing is asked.
+  if (sdl.ahead.painted || !presenterPaintsAhead(sdl.presenter)) return false;
   const WindowClock::time_point start = WindowClock::now();
-  sdl.aheadInput = inputCount();
-  sdl.aheadSawInput = paintPage(sdl.aheadInput);
-  sdl.paintedAhead = true;
-  sdl.aheadCost = WindowClock::now() - start;
+  sdl.ahead.input = inputCount();
+  sdl.ahead.sawInput = paintPage(sdl.ahead.input);
+  sdl.ahead.painted = true;
+  sdl.ahead.cost = WindowClock::now() - start;
   return true;
 }
 
@@ -104,20 +111,18 @@ void present(WindowClock::time_point due) {
   const WindowClock::time_point start = WindowClock::now();
   // Input since the painting ahead, or a page painted ahead that did not see its input yet, is
   // painted over it; the send takes both.
-  bool sawInput = true;
-  if (!sdl.paintedAhead || !sdl.aheadSawInput || input != sdl.aheadInput || sdl.stale) {
-    sawInput = paintPage(input);
-  }
+  const bool ready =
+      sdl.ahead.painted && sdl.ahead.sawInput && sdl.ahead.input == input && !sdl.stale;
+  const bool saw = ready || paintPage(input);
   presenterSend(sdl.presenter);
-  const WindowClock::duration cost = WindowClock::now() - start + sdl.aheadCost;
+  const WindowClock::duration cost = WindowClock::now() - start + sdl.ahead.cost;
   sdl.presentCost = (3 * sdl.presentCost + cost) / 4;
   sdl.lastPresent = start;
   sdl.lastDue = std::min(due, start);
   // Input the page did not see yet is still new: the next picture comes after the gap, not at
   // the animation's pace.
-  sdl.lastForInput = sawInput && input != sdl.shownInput;
-  if (sawInput) sdl.shownInput = input;
-  sdl.paintedAhead = false;
-  sdl.aheadCost = {};
+  sdl.lastForInput = saw && input != sdl.shownInput;
+  if (saw) sdl.shownInput = input;
+  sdl.ahead = {};
   sdl.stale = false;
 }

@@ -37,12 +37,13 @@ struct SdlWindow {
   WindowClock::time_point lastPresent;
   WindowClock::time_point lastDue;  // when that picture was due, which keeps the display's beat
   bool lastForInput = false;        // that picture showed input (pacing::Pace)
-  // A picture painted ahead of its time (pacing::Decision::paintAhead), waiting to be sent: the
-  // input it was painted for and what the painting cost.
-  bool paintedAhead = false;
-  std::uint64_t aheadInput = 0;
-  bool aheadSawInput = false;  // its page came from a frame that saw that input
-  WindowClock::duration aheadCost{};
+  // A picture painted ahead of its time (pacing::Decision::paintAhead), waiting to be sent.
+  struct Ahead {
+    bool painted = false;
+    std::uint64_t input = 0;  // the input it was painted for
+    bool sawInput = false;    // its page came from a frame that saw that input
+    WindowClock::duration cost{};
+  } ahead;
   WindowClock::duration presentCost{};
   WindowClock::duration refreshPeriod{};  // zero where the display does not say
   WindowClock::duration frameTime = std::chrono::microseconds(100);
