@@ -28,12 +28,12 @@ struct Run {
 // The runs of one disc as the screen service fills them: drawn alone on the work page, each
 // row's extent read back. Centred at (0, 0); the kernels move them.
 std::vector<Run> discRuns(int radius) {
-  openScreen(kScreenWidth, kScreenHeight, kDepth, 2, 0, 0);
+  openScreen(kAreaWidth, kAreaHeight, kDepth, 2, 0, 0);
   fillCircle(320, 240, static_cast<float>(radius), 1);
   std::vector<Run> runs;
-  for (int y = 0; y < kScreenHeight; ++y) {
+  for (int y = 0; y < kAreaHeight; ++y) {
     int a = -1, b = -1;
-    for (int x = 0; x < kScreenWidth; ++x) {
+    for (int x = 0; x < kAreaWidth; ++x) {
       if (pixelAt(0, x, y) == 0) continue;
       if (a < 0) a = x;
       b = x;
@@ -115,11 +115,11 @@ using FillRun = void (*)(Pixel*, std::size_t, Pixel);
 // its length as it does there (it turns std::fill_n of at most 640 bytes into rep stos).
 template <FillRun fill>
 inline void fillRun(std::int64_t y, std::int64_t a, std::int64_t b, Pixel colour) {
-  if (y < 0 || y >= kScreenHeight) return;
+  if (y < 0 || y >= kAreaHeight) return;
   a = std::max<std::int64_t>(a, 0);
-  b = std::min<std::int64_t>(b, kScreenWidth - 1);
+  b = std::min<std::int64_t>(b, kAreaWidth - 1);
   if (a > b) return;
-  fill(page + y * kScreenWidth + a, static_cast<std::size_t>(b - a + 1), colour);
+  fill(page + y * kPageStride + a, static_cast<std::size_t>(b - a + 1), colour);
 }
 
 template <FillRun fill>
@@ -152,7 +152,7 @@ constexpr Pixel kPaper = 0;
 void glyphBits(Pixel* cell, unsigned char c) {
   for (int y = 0; y < 8; ++y) {
     const unsigned bits = kFont8x8[c][y];
-    Pixel* p = cell + y * kScreenWidth;
+    Pixel* p = cell + y * kPageStride;
     for (int x = 0; x < 8; ++x) p[x] = (bits & (0x80u >> x)) ? kInk : kPaper;
   }
 }
@@ -178,7 +178,7 @@ void glyphMasks(Pixel* cell, unsigned char c) {
   const RowMasks& t = rowMasks();
   for (int y = 0; y < 8; ++y) {
     const Pixel* m = t.mask[kFont8x8[c][y]];
-    Pixel* p = cell + y * kScreenWidth;
+    Pixel* p = cell + y * kPageStride;
     for (int x = 0; x < 8; ++x) {
       p[x] = static_cast<Pixel>((m[x] & kInk) | (static_cast<Pixel>(~m[x]) & kPaper));
     }
@@ -195,7 +195,7 @@ void glyphs(benchmark::State& state) {
   for (auto _ : state) {
     int column = 0;
     for (const char* s = kHudText; *s != 0; ++s, ++column) {
-      paint(page + (column / 80) * 8 * kScreenWidth + (column % 80) * 8,
+      paint(page + (column / 80) * 8 * kPageStride + (column % 80) * 8,
             static_cast<unsigned char>(*s));
     }
     benchmark::ClobberMemory();

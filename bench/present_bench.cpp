@@ -65,8 +65,8 @@ void settle(SDL_Window* window, int w, int h) {
 std::string scaleName(const Presenter& p) {
   const scaling::Rect& a = p.area;
   char text[48];
-  if (a.w % scaling::kAreaWidth == 0) {
-    std::snprintf(text, sizeof text, "nearest %dx", a.w / scaling::kAreaWidth);
+  if (a.w % kAreaWidth == 0) {
+    std::snprintf(text, sizeof text, "nearest %dx", a.w / kAreaWidth);
   } else {
     std::snprintf(text, sizeof text, "sharp %dx+linear", scaling::sharpScale(a));
   }
@@ -81,10 +81,10 @@ constexpr Pixel kPlayer = kPaletteEdition ? 10 : 0x00FF00;
 constexpr Pixel kText = kPaletteEdition ? 7 : 0xE0E0E0;
 
 void disc(std::vector<Pixel>& page, int cx, int cy, int r, Pixel colour) {
-  for (int y = std::max(cy - r, 0); y <= std::min(cy + r, kScreenHeight - 1); ++y) {
-    for (int x = std::max(cx - r, 0); x <= std::min(cx + r, kScreenWidth - 1); ++x) {
+  for (int y = std::max(cy - r, 0); y <= std::min(cy + r, kAreaHeight - 1); ++y) {
+    for (int x = std::max(cx - r, 0); x <= std::min(cx + r, kAreaWidth - 1); ++x) {
       if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) {
-        page[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] = colour;
+        page[static_cast<std::size_t>(y) * kPageStride + static_cast<std::size_t>(x)] = colour;
       }
     }
   }
@@ -101,7 +101,7 @@ void drawPlayFrame(std::vector<Pixel>& page, int n) {
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
         if ((glyph >> ((x + 3 * y) % 29) & 1) != 0) {
-          page[static_cast<std::size_t>(y) * kScreenWidth + i * 8 + static_cast<std::size_t>(x)] =
+          page[static_cast<std::size_t>(y) * kPageStride + i * 8 + static_cast<std::size_t>(x)] =
               kText;
         }
       }
@@ -191,8 +191,8 @@ int main(int argc, char** argv) {
       std::printf("%-12s skipped: larger than the desktop\n", c.label);
       continue;
     }
-    const int w = c.fullScreen ? kScreenWidth : c.w;
-    const int h = c.fullScreen ? kScreenHeight : c.h;
+    const int w = c.fullScreen ? kAreaWidth : c.w;
+    const int h = c.fullScreen ? kAreaHeight : c.h;
     // As the programs open theirs: resizable, high density allowed, full screen on the desktop.
     SDL_Window* window =
         SDL_CreateWindow("present_bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,

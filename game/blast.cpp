@@ -33,8 +33,8 @@ void petaBlast() {
     Enemy& e = game.enemies[static_cast<std::size_t>(i)];
     if (!touches(e.x, e.y, kEnemyRadius, px, py, kBlastRadius)) continue;
     const std::int32_t h = bearing(px, py, e.x, e.y);
-    e.x = wrapInto(roundEvenToInt32(e.x + kBlastThrow * headingCos(h)), kFieldWidth);
-    e.y = wrapInto(roundEvenToInt32(e.y + kBlastThrow * headingSin(h)), kFieldHeight);
+    e.x = wrapInto(roundEvenToInt32(e.x + kBlastThrow * headingCos(h)), kAreaWidth);
+    e.y = wrapInto(roundEvenToInt32(e.y + kBlastThrow * headingSin(h)), kAreaHeight);
     long double stun = 23.0L / game.difficulty;
     if (stun < 0.5L) stun = 0.5L;
     e.stepTime = static_cast<double>(readClock() + stun);

@@ -58,8 +58,8 @@ void moveEnemies() {
     if (dt > 1.0L) dt = 1.0L;
     std::int32_t x = stepAxis(e.x, headingCos(heading), dt);
     std::int32_t y = stepAxis(e.y, headingSin(heading), dt);
-    e.x = x < 0 ? 0 : (x > kFieldWidth - 1 ? kFieldWidth - 1 : x);
-    e.y = y < 0 ? 0 : (y > kFieldHeight - 1 ? kFieldHeight - 1 : y);
+    e.x = x < 0 ? 0 : (x > kAreaWidth - 1 ? kAreaWidth - 1 : x);
+    e.y = y < 0 ? 0 : (y > kAreaHeight - 1 ? kAreaHeight - 1 : y);
     e.stepTime = readClock();
   }
 }

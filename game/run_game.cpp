@@ -58,7 +58,7 @@ bool playFrame() {
 
 void startUp() {
   startPlatform();
-  openScreen(kFieldWidth, kFieldHeight, kDepth, 2, 0, 0);
+  openScreen(kAreaWidth, kAreaHeight, kDepth, 2, 0, 0);
 }
 
 void newGame(std::int32_t difficulty) {

@@ -9,10 +9,10 @@
 namespace {
 
 std::int32_t randomX() {
-  return randomFloor(kFieldWidth);
+  return randomFloor(kAreaWidth);
 }
 std::int32_t randomY() {
-  return randomFloor(kFieldHeight);
+  return randomFloor(kAreaHeight);
 }
 
 }  // namespace

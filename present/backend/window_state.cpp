@@ -51,7 +51,7 @@ Requests requests;
 std::uint64_t withPosition(std::uint64_t word, bool active, bool inside, int x, int y) {
   word &= ~(std::uint64_t{0x7FFFF} | kActiveBit | kInsideBit);
   if (active) word |= kActiveBit;
-  if (inside && x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
+  if (inside && x >= 0 && x < kAreaWidth && y >= 0 && y < kAreaHeight) {
     word |= kInsideBit | static_cast<std::uint64_t>(x) | static_cast<std::uint64_t>(y) << 10;
   }
   return word;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "area.h"
+
 #ifndef GRAZER_DEPTH
 #error "GRAZER_DEPTH must be 8 or 32"
 #endif
@@ -14,7 +16,3 @@ inline constexpr bool kPaletteEdition = kDepth == 8;
 static_assert(kDepth == 8 || kDepth == 32);
 
 using Pixel = std::conditional_t<kPaletteEdition, std::uint8_t, std::uint32_t>;
-
-inline constexpr int kScreenWidth = 640;
-inline constexpr int kScreenHeight = 480;
-inline constexpr int kPagePixels = kScreenWidth * kScreenHeight;

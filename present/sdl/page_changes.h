@@ -14,9 +14,9 @@
 namespace changes {
 
 inline constexpr int kTile = 16;
-inline constexpr int kColumns = scaling::kAreaWidth / kTile;  // 40
-inline constexpr int kRows = scaling::kAreaHeight / kTile;    // 30
-static_assert(kColumns * kTile == scaling::kAreaWidth && kRows * kTile == scaling::kAreaHeight);
+inline constexpr int kColumns = kAreaWidth / kTile;  // 40
+inline constexpr int kRows = kAreaHeight / kTile;    // 30
+static_assert(kColumns * kTile == kAreaWidth && kRows * kTile == kAreaHeight);
 static_assert(kColumns <= 64, "a tile row is one 64-bit mask");
 inline constexpr std::uint64_t kAllColumns = (std::uint64_t{1} << kColumns) - 1;
 
@@ -28,7 +28,7 @@ void changedTiles(const P* shown, const P* next, std::uint64_t (&rows)[kRows]) {
   static_assert(kWords * 8 == kTile * static_cast<int>(sizeof(P)));
   const auto* a = reinterpret_cast<const unsigned char*>(shown);
   const auto* b = reinterpret_cast<const unsigned char*>(next);
-  constexpr std::size_t kRowBytes = sizeof(P) * scaling::kAreaWidth;
+  constexpr std::size_t kRowBytes = sizeof(P) * kAreaWidth;
   for (int ty = 0; ty < kRows; ++ty) {
     std::uint64_t mask = 0;
     for (int y = 0; y < kTile; ++y) {
@@ -89,7 +89,7 @@ inline void tileRects(const std::uint64_t (&rows)[kRows], std::vector<scaling::R
 template <typename P>
 void tighten(const P* shown, const P* next, std::vector<scaling::Rect>& rects) {
   const auto row = [](const P* page, int y) {
-    return page + static_cast<std::ptrdiff_t>(y) * scaling::kAreaWidth;
+    return page + static_cast<std::ptrdiff_t>(y) * kPageStride;
   };
   for (scaling::Rect& r : rects) {
     const auto bytes = sizeof(P) * static_cast<std::size_t>(r.w);

@@ -6,12 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "field.h"
+#include "area.h"
 
 namespace scaling {
-
-inline constexpr int kAreaWidth = kFieldWidth;
-inline constexpr int kAreaHeight = kFieldHeight;
 
 // Where the drawing area lies in the output, in output pixels.
 struct Rect {

@@ -167,7 +167,7 @@ bool presenterOpen(Presenter& presenter, SDL_Window* window) {
   // XRGB: the window's own format, so the software renderer copies instead of converting, and
   // a true-colour page goes in as it is (its top byte is not shown).
   presenter.page = SDL_CreateTexture(presenter.renderer, SDL_PIXELFORMAT_RGB888,
-                                     SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+                                     SDL_TEXTUREACCESS_STREAMING, kAreaWidth, kAreaHeight);
   if (presenter.page == nullptr) return false;
   SDL_SetTextureScaleMode(presenter.page, SDL_ScaleModeNearest);
   // The page is opaque; blending it would only cost time in the software renderer.
@@ -198,7 +198,7 @@ void makeSharpTarget(Presenter& presenter, int scale) {
   if (scale > 1 && SDL_RenderTargetSupported(presenter.renderer)) {
     presenter.sharp =
         SDL_CreateTexture(presenter.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                          kScreenWidth * scale, kScreenHeight * scale);
+                          kAreaWidth * scale, kAreaHeight * scale);
   }
   if (presenter.sharp != nullptr) {
     SDL_SetTextureScaleMode(presenter.sharp, SDL_ScaleModeLinear);
@@ -213,8 +213,8 @@ void fit(Presenter& presenter, int w, int h) {
   const scaling::Rect area = scaling::fitArea(w, h);
   if (presenter.renderer == nullptr && (area.w != presenter.area.w || area.h != presenter.area.h ||
                                         presenter.columns.taps.empty())) {
-    presenter.columns = sharp::makeAxis(area.w, kScreenWidth);
-    presenter.rows = sharp::makeAxis(area.h, kScreenHeight);
+    presenter.columns = sharp::makeAxis(area.w, kAreaWidth);
+    presenter.rows = sharp::makeAxis(area.h, kAreaHeight);
   }
   presenter.outputWidth = w;
   presenter.outputHeight = h;
@@ -295,7 +295,7 @@ void paintSurface(Presenter& presenter, bool whole) {
       for (int i = 0; i < n; ++i) SDL_FillRect(surface, &bars[i], black);
       presenter.barsPainted = true;
     }
-    presenter.changed.assign(1, {0, 0, kScreenWidth, kScreenHeight});
+    presenter.changed.assign(1, {0, 0, kAreaWidth, kAreaHeight});
   }
   const scaling::Rect& area = presenter.area;
   const sharp::Target target{
@@ -356,14 +356,14 @@ void paintSurface(Presenter& presenter, bool whole) {
 }
 
 void drawWithRenderer(Presenter& presenter, bool whole) {
-  if (whole) presenter.changed.assign(1, {0, 0, kScreenWidth, kScreenHeight});
+  if (whole) presenter.changed.assign(1, {0, 0, kAreaWidth, kAreaHeight});
   for (const scaling::Rect& rect : presenter.changed) {
     const SDL_Rect part{rect.x, rect.y, rect.w, rect.h};
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(presenter.page, &part, &pixels, &pitch) != 0) continue;
-    const Pixel* from = presenter.shown.data() + rect.y * kScreenWidth + rect.x;
-    for (int y = 0; y < rect.h; ++y, from += kScreenWidth) {
+    const Pixel* from = presenter.shown.data() + rect.y * kPageStride + rect.x;
+    for (int y = 0; y < rect.h; ++y, from += kPageStride) {
       auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
                                                    static_cast<std::ptrdiff_t>(y) * pitch);
       if constexpr (kPaletteEdition) {

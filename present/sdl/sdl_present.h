@@ -24,8 +24,8 @@ struct Presenter {
   SDL_Texture* page = nullptr;     // 640 x 480, the window's own pixel format
   SDL_Texture* sharp = nullptr;    // the whole-multiple step of a sharp scale, when one is needed
   int sharpScale = 0;              // its multiple (scaling::sharpScale); 0 for a whole multiple
-  int outputWidth = scaling::kAreaWidth;
-  int outputHeight = scaling::kAreaHeight;
+  int outputWidth = kAreaWidth;
+  int outputHeight = kAreaHeight;
   scaling::Rect area;
   std::string rendererName;   // the renderer's, or render::kWindowSurface
   std::string rendererTried;  // the ways tried before it, each with why it was dropped

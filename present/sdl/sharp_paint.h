@@ -89,7 +89,7 @@ inline void blendLanes(const std::uint32_t* a, const std::uint32_t* b, const std
 
 // Scratch space for scaleRowSharp: the page pixels' colours (and the next one's), and each
 // mixed with the next by its run's weight.
-inline constexpr std::size_t kRowWork = 2 * (scaling::kAreaWidth + 1);
+inline constexpr std::size_t kRowWork = 2 * (kAreaWidth + 1);
 
 // The same between whole multiples, in three steps so the mixing runs in vector instructions:
 // the colours of the page pixels, each mixed with the next by its run's weight in one pass
@@ -104,7 +104,7 @@ void scaleRowSharp(const P* row, const Colour& colour, const Axis& axis, int fro
   const int end = static_cast<int>(axis.runs.size()) - 1;
   const auto count = static_cast<std::size_t>(last - from + 1);
   std::uint32_t* colours = work;
-  std::uint32_t* mixed = work + scaling::kAreaWidth + 1;
+  std::uint32_t* mixed = work + kAreaWidth + 1;
   for (std::size_t i = 0; i <= count; ++i) {
     colours[i] = colour(row[std::min(from + static_cast<int>(i), end)]);
   }
@@ -214,9 +214,7 @@ template <typename P, typename Colour>
 void paint(const P* page, const Colour& colour, const Axis& xs, const Axis& ys,
            const scaling::Rect& out, Target target, std::vector<std::uint32_t>& scratch) {
   if (out.w <= 0 || out.h <= 0) return;
-  const auto rowAt = [page](int r) {
-    return page + static_cast<std::ptrdiff_t>(r) * scaling::kAreaWidth;
-  };
+  const auto rowAt = [page](int r) { return page + static_cast<std::ptrdiff_t>(r) * kPageStride; };
   const auto n = static_cast<std::size_t>(out.w);
   // The page pixels the columns read, and where the first one's run starts.
   const int from = xs.taps[static_cast<std::size_t>(out.x)].first;
@@ -266,7 +264,7 @@ void paint(const P* page, const Colour& colour, const Axis& xs, const Axis& ys,
     // Where the two page rows are alike, their mix is a copy: only the columns that read where
     // they differ are mixed.
     const P* pa = rowAt(t.first);
-    const Span d = t.weight == 0 ? Span{} : differing(pa, pa + scaling::kAreaWidth, from, reads);
+    const Span d = t.weight == 0 ? Span{} : differing(pa, pa + kAreaWidth, from, reads);
     const Span mixed = d.last < d.first ? Span{} : reachOf(xs, d.first, d.last + 1);
     const int lo = std::max(mixed.first, out.x) - out.x;
     const int hi = std::min(mixed.last, out.x + out.w - 1) - out.x;

@@ -60,8 +60,8 @@ void windowPause(double seconds) {
 void windowSetPointer(std::int32_t x, std::int32_t y, std::int32_t visibility) {
   Requests& asked = gameRequests();
   if (x >= 0) {
-    const auto px = static_cast<std::uint64_t>(std::min(x, kScreenWidth - 1));
-    const auto py = static_cast<std::uint64_t>(std::clamp(y, 0, kScreenHeight - 1));
+    const auto px = static_cast<std::uint64_t>(std::min(x, kAreaWidth - 1));
+    const auto py = static_cast<std::uint64_t>(std::clamp(y, 0, kAreaHeight - 1));
     asked.warp.store(Requests::kWarpPending | py << 16 | px);
   }
   if (visibility >= 0) asked.visibility.store(visibility > 0 ? 1 : 0);

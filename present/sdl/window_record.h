@@ -20,8 +20,8 @@ using WindowClock = std::chrono::steady_clock;
 struct SdlWindow {
   SDL_Window* window = nullptr;
   Presenter presenter;
-  int windowWidth = scaling::kAreaWidth;
-  int windowHeight = scaling::kAreaHeight;
+  int windowWidth = kAreaWidth;
+  int windowHeight = kAreaHeight;
   bool fullScreen = false;
   full_screen::Switch fullScreenSwitch;
   bool hidden = false;

@@ -72,11 +72,11 @@ bool sdlWindowOpen(const char* title) {
     scale = scaling::initialScale(usable.w, usable.h);
   }
   sdl.window =
-      SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
-                       kScreenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+      SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kAreaWidth * scale,
+                       kAreaHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (sdl.window == nullptr || !presenterOpen(sdl.presenter, sdl.window)) {
-    std::fprintf(stderr, "%s: cannot open the %d x %d window: %s\n", title, kScreenWidth,
-                 kScreenHeight, SDL_GetError());
+    std::fprintf(stderr, "%s: cannot open the %d x %d window: %s\n", title, kAreaWidth, kAreaHeight,
+                 SDL_GetError());
     return false;
   }
   sdlSetWindowIcon(sdl.window);

@@ -1,13 +1,10 @@
-// The field the game is played on and the sizes of what lies on it. Used by contacts, the
-// blast, pursuit, spawning, the drawing, the pointer's clamp and the window's scaling.
+// The sizes of what lies on the field (the drawing area, area.h). Used by contacts, the blast,
+// pursuit, spawning and the drawing.
 #pragma once
 
 #include <cstdint>
 
-#include "edition.h"
-
-inline constexpr std::int32_t kFieldWidth = kScreenWidth;
-inline constexpr std::int32_t kFieldHeight = kScreenHeight;
+#include "area.h"
 
 inline constexpr std::int32_t kPlayerRadius = 10;
 inline constexpr std::int32_t kChowRadius = 5;

@@ -43,8 +43,8 @@ void readPointer(std::int32_t& x, std::int32_t& y, std::int32_t& wheel, std::int
 
 void setPointer(std::int32_t x, std::int32_t y, std::int32_t visibility) {
   if (x >= 0) {
-    x = x > kFieldWidth - 1 ? kFieldWidth - 1 : x;
-    y = y < 0 ? 0 : (y > kFieldHeight - 1 ? kFieldHeight - 1 : y);
+    x = x > kAreaWidth - 1 ? kAreaWidth - 1 : x;
+    y = y < 0 ? 0 : (y > kAreaHeight - 1 ? kAreaHeight - 1 : y);
   } else {
     x = y = -1;
   }

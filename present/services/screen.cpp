@@ -59,11 +59,11 @@ std::unique_lock<std::mutex> guardShownPage() {
 
 // Fills x from a to b on row y, both ends included, cut to the page.
 void fillRun(std::int64_t y, std::int64_t a, std::int64_t b, Pixel colour) {
-  if (y < 0 || y >= kScreenHeight) return;
+  if (y < 0 || y >= kAreaHeight) return;
   a = std::max<std::int64_t>(a, 0);
-  b = std::min<std::int64_t>(b, kScreenWidth - 1);
+  b = std::min<std::int64_t>(b, kAreaWidth - 1);
   if (a > b) return;
-  fillPixels(work() + y * kScreenWidth + a, static_cast<std::size_t>(b - a + 1), colour);
+  fillPixels(work() + y * kPageStride + a, static_cast<std::size_t>(b - a + 1), colour);
 }
 
 // The disc rule: calls row(dy, halfWidth) for dy = 0, 1, ... with the run that row dy above and
@@ -161,13 +161,13 @@ std::int64_t pixelOf(float v) {
 void fillTableDisc(std::int64_t cx, std::int64_t cy, int r, Pixel c) {
   const std::uint8_t* w = kDiscs.halfWidth[r];
   const int rows = kDiscs.rows[r];
-  if (cx - r >= 0 && cx + r < kScreenWidth && cy - r >= 0 && cy + r < kScreenHeight) {
-    Pixel* centre = work() + cy * kScreenWidth + cx;
+  if (cx - r >= 0 && cx + r < kAreaWidth && cy - r >= 0 && cy + r < kAreaHeight) {
+    Pixel* centre = work() + cy * kAreaWidth + cx;
     fillPixels(centre - w[0], 2 * std::size_t{w[0]} + 1, c);
     for (int dy = 1; dy < rows; ++dy) {
       const std::size_t n = 2 * std::size_t{w[dy]} + 1;
-      fillPixels(centre + dy * kScreenWidth - w[dy], n, c);
-      fillPixels(centre - dy * kScreenWidth - w[dy], n, c);
+      fillPixels(centre + dy * kPageStride - w[dy], n, c);
+      fillPixels(centre - dy * kPageStride - w[dy], n, c);
     }
     return;
   }
@@ -189,7 +189,7 @@ void fillBand(std::int64_t cx, std::int64_t y, std::int64_t inner, std::int64_t 
 }
 
 void scrollUp() {
-  constexpr int kTextRowPixels = 8 * kScreenWidth;
+  constexpr int kTextRowPixels = 8 * kPageStride;
   Pixel* page = work();
   std::memmove(page, page + kTextRowPixels, sizeof(Pixel) * (kPagePixels - kTextRowPixels));
   fillPixels(page + kPagePixels - kTextRowPixels, kTextRowPixels, screen.background);
@@ -205,10 +205,10 @@ void nextRow() {
 }
 
 void paintCharacter(unsigned char c) {
-  Pixel* cell = work() + (screen.row - 1) * 8 * kScreenWidth + (screen.column - 1) * 8;
+  Pixel* cell = work() + (screen.row - 1) * 8 * kPageStride + (screen.column - 1) * 8;
   for (int y = 0; y < 8; ++y) {
     const unsigned bits = kFont8x8[c][y];
-    Pixel* p = cell + y * kScreenWidth;
+    Pixel* p = cell + y * kPageStride;
     for (int x = 0; x < 8; ++x) {
       p[x] = (bits & (0x80u >> x)) ? screen.foreground : screen.background;
     }
@@ -359,7 +359,7 @@ void fillBox(float x1, float y1, float x2, float y2, std::int32_t colour) {
   if (bottom < top) std::swap(top, bottom);
   const Pixel c = storedColour(colour);
   top = std::max<std::int64_t>(top, 0);
-  bottom = std::min<std::int64_t>(bottom, kScreenHeight - 1);
+  bottom = std::min<std::int64_t>(bottom, kAreaHeight - 1);
   for (std::int64_t y = top; y <= bottom; ++y) fillRun(y, left, right, c);
 }
 
@@ -377,6 +377,6 @@ std::int32_t foregroundColour() {
 }
 
 Pixel pixelAt(int page, int x, int y) {
-  if (page < 0 || page > 1 || x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return 0;
-  return pageBuffer(page)[y * kScreenWidth + x];
+  if (page < 0 || page > 1 || x < 0 || x >= kAreaWidth || y < 0 || y >= kAreaHeight) return 0;
+  return pageBuffer(page)[y * kPageStride + x];
 }

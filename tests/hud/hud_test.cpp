@@ -78,7 +78,7 @@ class HudTest : public ::testing::Test {
   static int countAll(Pixel colour) { return countColour(workPageIndex(), colour); }
   // Below the HUD's two text rows, where "READY!" may share the enemies' palette entry.
   static int fieldCount(Pixel colour) {
-    return countIn(colour, 0, 16, kScreenWidth - 1, kScreenHeight - 1);
+    return countIn(colour, 0, 16, kAreaWidth - 1, kAreaHeight - 1);
   }
   // Pixels of `colour` in the square just around a disc of radius r at (cx, cy).
   static int discPixels(int cx, int cy, int r, Pixel colour) {
@@ -102,7 +102,7 @@ class HudTest : public ::testing::Test {
                  << pixelHex(colour);
         }
       }
-      if (end < kScreenWidth - 1 && at(end + 1, y) != 0) {
+      if (end < kAreaWidth - 1 && at(end + 1, y) != 0) {
         return ::testing::AssertionFailure()
                << "bar goes past " << end << " on row " << y << ": " << pixelHex(at(end + 1, y));
       }

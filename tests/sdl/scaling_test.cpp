@@ -156,11 +156,10 @@ TEST(WindowToArea, AWindowOfThePagesSizeAtScales1To2ReadsEachPointAsItsPixel) {
     EXPECT_EQ(scaling::sharpScale(area), s.sharp) << s.outputW;
     int wrong = 0;
     for (const bool fullScreen : {false, true}) {
-      for (int y = 0; y < scaling::kAreaHeight; ++y) {
-        for (int x = 0; x < scaling::kAreaWidth; ++x) {
-          const AreaPoint at =
-              scaling::windowToArea(x, y, scaling::kAreaWidth, scaling::kAreaHeight, s.outputW,
-                                    s.outputH, area, fullScreen);
+      for (int y = 0; y < kAreaHeight; ++y) {
+        for (int x = 0; x < kAreaWidth; ++x) {
+          const AreaPoint at = scaling::windowToArea(x, y, kAreaWidth, kAreaHeight, s.outputW,
+                                                     s.outputH, area, fullScreen);
           if (at != AreaPoint{true, x, y} && ++wrong <= 3) {
             ADD_FAILURE() << "point " << x << "," << y << " at " << s.outputW << "x" << s.outputH
                           << " reads as " << at.x << "," << at.y;
@@ -189,8 +188,8 @@ TEST(AreaToWindow, WarpReadsBackAsTheSamePixel) {
   for (const auto& s : sizes) {
     const Rect area = scaling::fitArea(s.outputW, s.outputH);
     int wrong = 0;
-    for (int y = 0; y < scaling::kAreaHeight; ++y) {
-      for (int x = 0; x < scaling::kAreaWidth; ++x) {
+    for (int y = 0; y < kAreaHeight; ++y) {
+      for (int x = 0; x < kAreaWidth; ++x) {
         const auto p =
             scaling::areaToWindow(x, y, s.windowW, s.windowH, s.outputW, s.outputH, area);
         const AreaPoint back = scaling::windowToArea(p.x, p.y, s.windowW, s.windowH, s.outputW,
@@ -209,8 +208,8 @@ TEST(AreaToWindow, WarpReadsBackAsTheSamePixel) {
 // warp still lands on the area, on the pixel or a neighbour.
 TEST(AreaToWindow, ShrunkAreaWarpsOntoThePixelOrItsNeighbour) {
   const Rect area = scaling::fitArea(600, 400);
-  for (int y = 0; y < scaling::kAreaHeight; ++y) {
-    for (int x = 0; x < scaling::kAreaWidth; ++x) {
+  for (int y = 0; y < kAreaHeight; ++y) {
+    for (int x = 0; x < kAreaWidth; ++x) {
       const auto p = scaling::areaToWindow(x, y, 600, 400, 600, 400, area);
       const AreaPoint back = scaling::windowToArea(p.x, p.y, 600, 400, 600, 400, area, false);
       ASSERT_TRUE(back.inside) << x << "," << y;

@@ -35,16 +35,16 @@ class ScreenTest : public ::testing::Test {
   // Every pixel of the page in that colour, row by row.
   static Points lit(int page, Pixel colour) {
     Points out;
-    for (int y = 0; y < kScreenHeight; ++y)
-      for (int x = 0; x < kScreenWidth; ++x)
+    for (int y = 0; y < kAreaHeight; ++y)
+      for (int x = 0; x < kAreaWidth; ++x)
         if (pixelAt(page, x, y) == colour) out.emplace_back(y, x);
     return out;
   }
   // Pixels of colour `colour` that differ from "exactly the rectangle x1..x2, y1..y2".
   static int rectMismatches(Pixel colour, int x1, int y1, int x2, int y2) {
     int bad = 0;
-    for (int y = 0; y < kScreenHeight; ++y)
-      for (int x = 0; x < kScreenWidth; ++x) {
+    for (int y = 0; y < kAreaHeight; ++y)
+      for (int x = 0; x < kAreaWidth; ++x) {
         const bool inside = x >= x1 && x <= x2 && y >= y1 && y <= y2;
         bad += (pixelAt(0, x, y) == colour) != inside;
       }
@@ -84,9 +84,9 @@ TEST_F(ScreenTest, DiscRunsFollowTheRule) {
 std::vector<Pixel> ruleDisc(std::int64_t cx, std::int64_t cy, std::int64_t r, Pixel colour) {
   std::vector<Pixel> page(kPagePixels, 0);
   auto fillRow = [&](std::int64_t y, std::int64_t a, std::int64_t b) {
-    if (y < 0 || y >= kScreenHeight) return;
+    if (y < 0 || y >= kAreaHeight) return;
     for (std::int64_t x = std::max<std::int64_t>(a, 0); x <= std::min<std::int64_t>(b, 639); ++x)
-      page[static_cast<std::size_t>(y * kScreenWidth + x)] = colour;
+      page[static_cast<std::size_t>(y * kPageStride + x)] = colour;
   };
   std::int64_t left = cx - r, right = cx + r;
   fillRow(cy, left, right);
@@ -148,12 +148,12 @@ TEST_F(ScreenTest, DiscsAtEveryPageEdgeStopThere) {
   };
   for (const int r : {1, 6, 10, 127}) {
     const EdgeCase cases[] = {
-        {"right, touching", kScreenWidth - 1 - r, 240, 0},
-        {"right, one over", kScreenWidth - r, 240, 0},
+        {"right, touching", kAreaWidth - 1 - r, 240, 0},
+        {"right, one over", kAreaWidth - r, 240, 0},
         {"left, touching", r, 240, 0},
         {"left, one over", r - 1, 240, 0},
-        {"bottom, touching", 320, kScreenHeight - 1 - r, 0},
-        {"bottom, one over", 320, kScreenHeight - r, 0},
+        {"bottom, touching", 320, kAreaHeight - 1 - r, 0},
+        {"bottom, one over", 320, kAreaHeight - r, 0},
         {"top, touching", 320, r, 1},
         {"top, one over", 320, r - 1, 1},
     };
@@ -241,8 +241,7 @@ TEST_F(ScreenTest, ClippedDiscsKeepExactlyTheirOnPagePart) {
     Points expected;
     for (const auto& [y, x] : lit(0, 12)) {
       const int px = x - 320 + c.cx, py = y - 240 + c.cy;
-      if (px >= 0 && px < kScreenWidth && py >= 0 && py < kScreenHeight)
-        expected.emplace_back(py, px);
+      if (px >= 0 && px < kAreaWidth && py >= 0 && py < kAreaHeight) expected.emplace_back(py, px);
     }
     std::sort(expected.begin(), expected.end());
     clearWorkPage();

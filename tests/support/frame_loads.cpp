@@ -95,8 +95,8 @@ std::array<Point, kEnemySlots> enemySpots() {
   };
   for (Point& s : spots) {
     do {
-      s.x = 6 + next(kScreenWidth - 12);
-      s.y = 6 + next(kScreenHeight - 12);
+      s.x = 6 + next(kAreaWidth - 12);
+      s.y = 6 + next(kAreaHeight - 12);
     } while (distance(-1, -1, s.x, s.y) < kClearance);
   }
   return spots;

@@ -108,8 +108,8 @@ inline ::testing::AssertionResult cellsShow(int page, long cell, std::string_vie
 }
 
 // Pixels of `colour` on the page in the box from (x0, y0) to (x1, y1), corners included.
-inline int countColour(int page, Pixel colour, int x0 = 0, int y0 = 0, int x1 = kScreenWidth - 1,
-                       int y1 = kScreenHeight - 1) {
+inline int countColour(int page, Pixel colour, int x0 = 0, int y0 = 0, int x1 = kAreaWidth - 1,
+                       int y1 = kAreaHeight - 1) {
   int n = 0;
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) n += pixelAt(page, x, y) == colour;
