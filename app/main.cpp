@@ -22,6 +22,12 @@ std::string programName(const char* path) {
   return name.empty() ? "grazer" : name;
 }
 
+void startGame() {
+  std::thread game(runGame);
+  pthread_setname_np(game.native_handle(), "game");
+  game.detach();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,9 +41,5 @@ int main(int argc, char** argv) {
   // A window leaves the compositor alone; SDL would ask it to stand aside, which turns
   // compositing off for the whole desktop on some.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (!sdlWindowOpen(programName(argc > 0 ? argv[0] : nullptr).c_str())) return 1;
-  std::thread game(runGame);
-  pthread_setname_np(game.native_handle(), "game");
-  game.detach();
-  sdlWindowRun();
+  return sdlWindowRun(programName(argc > 0 ? argv[0] : nullptr).c_str(), startGame);
 }

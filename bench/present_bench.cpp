@@ -148,7 +148,7 @@ Figures run(Presenter& presenter, int count, bool redraw, std::vector<double>* c
     if (copies != nullptr) copies->push_back(t1 - t0);
     f.wall.push_back(t2 - t0);
     f.cpu.push_back(c1 - c0);
-    for (const SDL_Rect& r : presenter.sent) f.painted += static_cast<double>(r.w) * r.h;
+    for (const SDL_Rect& r : presenter.cpu.sent) f.painted += static_cast<double>(r.w) * r.h;
   }
   if (presenter.renderer != nullptr) f.painted = 0;  // a renderer draws the whole window
   return f;

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "altgr.h"
-#include "focus_click.h"
-#include "key_stream.h"
+#include "code_page.h"
 #include "keymap.h"
+#include "utf8.h"
 #include "window_state.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -19,28 +19,6 @@
 #endif
 
 namespace {
-
-struct Keyboard {
-  bool active = false;
-  // Keys that fold onto one set-1 code (the two Ctrls) keep it down until both are up.
-  std::array<bool, SDL_NUM_SCANCODES> held{};
-  std::array<std::uint8_t, 128> holders{};
-  // The text event after a press that decided its own code (Alt+letter) is not typed again.
-  bool dropText = false;
-  // Right Alt with a key that types text without it: AltGr where the layout has it. The press's
-  // Alt code waits for the text event to tell which.
-  bool deferred = false;
-  PressCode deferredCode{PressCode::Kind::kNothing, 0};
-  SDL_Keycode deferredSymbol = SDLK_UNKNOWN;
-  PlainCharacters plain;  // what the key of the last X press types without AltGr
-  KeyStream stream;       // the X key events and SDL's, in order
-  FocusClick focusClick;  // the click that brings the window to the front
-#if defined(SDL_VIDEO_DRIVER_X11)
-  Display* display = nullptr;
-#endif
-};
-// The window thread's own keyboard and focus state, before any of it reaches the shared input.
-Keyboard keyboard;
 
 int buttonBit(Uint8 button) {
   switch (button) {
@@ -55,11 +33,11 @@ int buttonBit(Uint8 button) {
   }
 }
 
-void setKey(SDL_Scancode key, bool down) {
+void setKey(SdlKeyboard& k, SDL_Scancode key, bool down) {
   const int code = setOneScanCode(key);
-  if (code == 0 || !keyboard.active || keyboard.held[key] == down) return;
-  keyboard.held[key] = down;
-  auto& holders = keyboard.holders[static_cast<std::size_t>(code)];
+  if (code == 0 || !k.active || k.held[key] == down) return;
+  k.held[key] = down;
+  auto& holders = k.holders[static_cast<std::size_t>(code)];
   holders = static_cast<std::uint8_t>(down ? holders + 1 : holders - 1);
   keyTableSet(code, holders > 0);
   inputCountAdd();
@@ -70,22 +48,22 @@ void queue(const PressCode& press) {
   if (press.kind == PressCode::Kind::kExtended) keyBufferPut(kExtended | press.code);
 }
 
-void flushDeferred() {
-  if (std::exchange(keyboard.deferred, false)) queue(keyboard.deferredCode);
+void flushDeferred(SdlKeyboard& k) {
+  if (std::exchange(k.deferred, false)) queue(k.deferredCode);
 }
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 // What the key types alone and with Shift, in the keyboard group of the press.
-void readPlainCharacters(const XKeyEvent& press) {
-  keyboard.plain = {};
-  if (keyboard.display == nullptr) return;
+void readPlainCharacters(SdlKeyboard& k, const XKeyEvent& press) {
+  k.plain = {};
+  if (k.display == nullptr) return;
   const auto code = static_cast<KeyCode>(press.keycode);
   const int group = static_cast<int>(press.state >> 13 & 3);
   const auto level = [&](int shift) {
     return keysymCharacter(
-        static_cast<std::uint32_t>(XkbKeycodeToKeysym(keyboard.display, code, group, shift)));
+        static_cast<std::uint32_t>(XkbKeycodeToKeysym(k.display, code, group, shift)));
   };
-  keyboard.plain = {level(0), level(1)};
+  k.plain = {level(0), level(1)};
 }
 #endif
 
@@ -95,113 +73,118 @@ void holdPresses(const FocusClick::Held& held) {
   }
 }
 
-void release(const KeyStream::Key& key) {
-  if (key.kind == KeyStream::Key::Kind::kRelease) setKey(key.key, false);
+void release(SdlKeyboard& k, const KeyStream::Key& key) {
+  if (key.kind == KeyStream::Key::Kind::kRelease) setKey(k, key.key, false);
 }
 
 }  // namespace
 
-void inputOpen(SDL_Window* window) {
+void inputOpen(SdlKeyboard& k, SDL_Window* window) {
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-    keyboard.display = info.info.x11.display;
+    k.display = info.info.x11.display;
   }
 #else
   (void)window;
 #endif
 }
 
-void inputFocus(bool active, std::uint32_t ms) {
-  if (keyboard.active && !active) {
+void inputFocus(SdlKeyboard& k, bool active, std::uint32_t ms) {
+  if (k.active && !active) {
     // The key table forgets; the modifiers stay as the keyboard has them, and the key state X
     // sends when the focus comes back tells which were let go meanwhile.
     sharedInputLoseFocus();
-    keyboard.held.fill(false);
-    keyboard.holders.fill(0);
-    keyboard.focusClick.forget();
+    k.held.fill(false);
+    k.holders.fill(0);
+    k.focusClick.forget();
   }
-  if (!keyboard.active && active) {
-    holdPresses(keyboard.focusClick.activate(ms));
-    keyboard.stream.focusArrived();
+  if (!k.active && active) {
+    holdPresses(k.focusClick.activate(ms));
+    k.stream.focusArrived();
   }
-  if (keyboard.active != active) inputCountAdd();
-  keyboard.active = active;
+  if (k.active != active) inputCountAdd();
+  k.active = active;
 }
 
-bool inputActive() {
-  return keyboard.active;
+void inputFocusLost(SdlKeyboard& k) {
+  inputFocus(k, false);
+  k.focusClick.forget();
 }
 
-void inputSystemEvent(const SDL_SysWMEvent& event) {
+bool inputActive(const SdlKeyboard& k) {
+  return k.active;
+}
+
+void inputSystemEvent(SdlKeyboard& k, const SDL_SysWMEvent& event) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   const SDL_SysWMmsg* msg = event.msg;
   if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return;
   const XEvent& x = msg->msg.x11.event;
   if (x.type == KeyPress) {
-    keyboard.stream.systemPress(x.xkey.keycode);
-    readPlainCharacters(x.xkey);
+    k.stream.systemPress(x.xkey.keycode);
+    readPlainCharacters(k, x.xkey);
   } else if (x.type == KeyRelease) {
-    release(keyboard.stream.systemRelease(x.xkey.keycode));
+    release(k, k.stream.systemRelease(x.xkey.keycode));
   } else if (x.type == KeymapNotify) {
     std::array<std::uint8_t, 32> down{};
     std::memcpy(down.data(), x.xkeymap.key_vector, down.size());
-    for (const KeyStream::Key& key : keyboard.stream.systemKeymap(down)) release(key);
+    for (const KeyStream::Key& key : k.stream.systemKeymap(down)) release(k, key);
   } else {
-    keyboard.stream.systemOther();
+    k.stream.systemOther();
   }
 #else
   (void)event;
 #endif
 }
 
-bool inputKey(const SDL_KeyboardEvent& event) {
-  const KeyStream::Key key = keyboard.stream.sdlKey(
-      event.keysym.scancode, event.state == SDL_PRESSED, event.repeat != 0, event.keysym.mod);
-  if (key.kind == KeyStream::Key::Kind::kRelease) release(key);
+bool inputKey(SdlKeyboard& k, const SDL_KeyboardEvent& event) {
+  const KeyStream::Key key = k.stream.sdlKey(event.keysym.scancode, event.state == SDL_PRESSED,
+                                             event.repeat != 0, event.keysym.mod);
+  if (key.kind == KeyStream::Key::Kind::kRelease) release(k, key);
   if (key.kind != KeyStream::Key::Kind::kPress) return false;
   // A key held when the window became active shows once it is pressed again, not by repeats.
-  if (!key.repeat || keyboard.held[key.key]) setKey(key.key, true);
+  if (!key.repeat || k.held[key.key]) setKey(k, key.key, true);
 
-  flushDeferred();
+  flushDeferred(k);
   const PressCode press = pressCode(key.key, event.keysym.sym, key.modifiers);
-  keyboard.dropText = press.kind != PressCode::Kind::kText;
-  if ((key.modifiers & KMOD_RALT) != 0 && keyboard.dropText &&
+  k.dropText = press.kind != PressCode::Kind::kText;
+  if ((key.modifiers & KMOD_RALT) != 0 && k.dropText &&
       pressCode(key.key, event.keysym.sym, key.modifiers & ~KMOD_RALT).kind ==
           PressCode::Kind::kText) {
-    keyboard.deferred = true;
-    keyboard.deferredCode = press;
-    keyboard.deferredSymbol = event.keysym.sym;
-    keyboard.dropText = false;
+    k.deferred = true;
+    k.deferredCode = press;
+    k.deferredSymbol = event.keysym.sym;
+    k.dropText = false;
   } else {
     queue(press);
   }
   return key.key == SDL_SCANCODE_RETURN && (key.modifiers & KMOD_ALT) != 0 && !key.repeat;
 }
 
-void inputText(const SDL_TextInputEvent& event) {
-  if (std::exchange(keyboard.deferred, false)) {
-    if (!typedWithAltGr(firstCharacter(event.text), keyboard.plain, keyboard.deferredSymbol)) {
-      queue(keyboard.deferredCode);
+void inputText(SdlKeyboard& k, const SDL_TextInputEvent& event) {
+  if (std::exchange(k.deferred, false)) {
+    if (!typedWithAltGr(utf8::firstCharacter(event.text), k.plain, k.deferredSymbol)) {
+      queue(k.deferredCode);
       return;
     }
-  } else if (std::exchange(keyboard.dropText, false)) {
+  } else if (std::exchange(k.dropText, false)) {
     return;
   }
   for (const char c : toCodePage437(event.text)) keyBufferPut(static_cast<unsigned char>(c));
 }
 
-void inputButton(const SDL_MouseButtonEvent& event) {
+void inputButton(SdlKeyboard& k, const SDL_MouseButtonEvent& event) {
   const int bit = buttonBit(event.button);
   const bool down = event.state == SDL_PRESSED;
-  if (!keyboard.active) keyboard.focusClick.button(bit, down, event.timestamp);
+  if (!k.active) k.focusClick.button(bit, down, event.timestamp);
   pointerWordSetButton(bit, down);
   inputCountAdd();
 }
 
-void inputEndOfBatch() {
-  flushDeferred();
-  keyboard.stream.endOfBatch();
+void inputEndOfBatch(SdlKeyboard& k) {
+  flushDeferred(k);
+  k.stream.endOfBatch();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "area.h"
 #include "edition.h"
 #include "paint_crew.h"
 #include "scaling.h"
@@ -17,45 +18,51 @@
 
 struct Presenter {
   SDL_Window* window = nullptr;
-  // One of two paths, kept for the window's lifetime: the window surface, painted here and sent
-  // in changed rectangles (renderer null), or a renderer with the page as a streaming texture.
+  // One of two paths, kept for the window's lifetime: a renderer with the page as a streaming
+  // texture, or the window surface, painted here and sent in changed rectangles (renderer null).
   SDL_Renderer* renderer = nullptr;
-  SDL_Surface* surface = nullptr;  // the window surface the picture went into last
-  SDL_Texture* page = nullptr;     // 640 x 480, the window's own pixel format
-  SDL_Texture* sharp = nullptr;    // the whole-multiple step of a sharp scale, when one is needed
-  int sharpScale = 0;              // its multiple (scaling::sharpScale); 0 for a whole multiple
   int outputWidth = kAreaWidth;
   int outputHeight = kAreaHeight;
   scaling::Rect area;
   std::string rendererName;   // the renderer's, or render::kWindowSurface
   std::string rendererTried;  // the ways tried before it, each with why it was dropped
 
-  // The page as taken under the page lock, and as last shown; the next picture is redone in
-  // full, bars and all, while `whole` is set.
+  // Both paths: the page as taken under the page lock, and as last shown; the next picture is
+  // redone in full, bars and all, while `redraw` is set.
   std::vector<Pixel> taken;
   std::vector<Pixel> shown;
   std::uint32_t takenPalette[256] = {};
   std::uint32_t shownPalette[256] = {};
-  bool whole = true;
+  bool redraw = true;
+  std::vector<scaling::Rect> changed;  // page rectangles that differed in the last picture
 
-  // The window surface's painting: its pixel format, the palette in it, the scale's tables.
-  bool surfaceIsXrgb = true;
-  int shift[3] = {16, 8, 0};  // where red, green and blue go otherwise
-  std::uint32_t colours[256] = {};
-  // The bars are in the surface: nothing else writes there, so an expose only sends them again.
-  bool barsPainted = false;
-  sharp::Axis columns;
-  sharp::Axis rows;
-  std::vector<std::uint32_t> scratch;
-  // A large picture's bands are painted by helpers as well, made the first time one is.
-  std::unique_ptr<PaintCrew> crew;
-  std::vector<scaling::Rect> painted;  // the output rectangles of the picture
-  std::vector<scaling::Rect> pieces;   // the same in bands, for the crew
+  // The renderer's path (presenter_renderer.cpp).
+  struct RendererPath {
+    SDL_Texture* page = nullptr;   // 640 x 480, the window's own pixel format
+    SDL_Texture* sharp = nullptr;  // the whole-multiple step of a sharp scale, when one is needed
+    int sharpScale = 0;            // its multiple (scaling::sharpScale); 0 for a whole multiple
+  } gpu;
 
-  // What the last picture did (the bench reads them), and what waits for the next send.
-  std::vector<scaling::Rect> changed;  // page rectangles that differed
-  std::vector<SDL_Rect> sent;          // window rectangles sent to the display
-  std::vector<SDL_Rect> pending;       // window rectangles painted since
+  // The window surface's path (presenter_surface.cpp).
+  struct SurfacePath {
+    SDL_Surface* surface = nullptr;  // the window surface the picture went into last
+    // Its pixel format, the palette in it, the scale's tables.
+    bool isXrgb = true;
+    int shift[3] = {16, 8, 0};  // where red, green and blue go otherwise
+    std::uint32_t colours[256] = {};
+    // The bars are in the surface: nothing else writes there, so an expose only sends them again.
+    bool barsPainted = false;
+    sharp::Axis columns;
+    sharp::Axis rows;
+    std::vector<std::uint32_t> scratch;
+    // A large picture's bands are painted by helpers as well, made the first time one is.
+    std::unique_ptr<PaintCrew> crew;
+    std::vector<scaling::Rect> painted;  // the output rectangles of the picture
+    std::vector<scaling::Rect> pieces;   // the same in bands, for the crew
+    // What the last send sent (the bench reads it), and what waits for the next send.
+    std::vector<SDL_Rect> sent;     // window rectangles sent to the display
+    std::vector<SDL_Rect> pending;  // window rectangles painted since
+  } cpu;
 };
 
 // Finds how to draw in the window, in render_choice.h's order: a renderer named through SDL's

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sdl_audio.h"
-#include "window_record.h"
+#include "sdl_window.h"
 #include "window_state.h"
 
 namespace {
@@ -26,17 +26,17 @@ namespace {
 
 }  // namespace
 
-void carryOutRequests() {
+void requestsCarryOut(SdlWindow& w) {
   Requests& asked = gameRequests();
   if (asked.end.load(std::memory_order_acquire)) {
     finish(asked.endStatus.load(std::memory_order_relaxed));
   }
   if (const int visibility = asked.visibility.exchange(-1); visibility >= 0) {
-    sdl.cursorHidden = visibility == 0;
-    refreshPointer();
+    w.cursorHidden = visibility == 0;
+    pointerPublish(w);
   }
   if (const std::uint64_t warp = asked.warp.exchange(0); warp & Requests::kWarpPending) {
-    warpPointer(static_cast<int>(warp & 0xFFFF), static_cast<int>(warp >> 16 & 0xFFFF));
+    pointerWarp(w, static_cast<int>(warp & 0xFFFF), static_cast<int>(warp >> 16 & 0xFFFF));
   }
   std::vector<std::pair<int, int>> beeps;
   {
@@ -46,7 +46,7 @@ void carryOutRequests() {
   for (const auto& [hertz, milliseconds] : beeps) playTone(hertz, milliseconds);
 }
 
-bool requestWaiting() {
+bool requestsWaiting() {
   Requests& asked = gameRequests();
   if (asked.end.load() || asked.warp.load() != 0 || asked.visibility.load() >= 0) return true;
   std::lock_guard lock(asked.beepLock);

@@ -1,16 +1,16 @@
-// The click that brings the window to the front (focus_click.h): scripted button and focus
-// events with their SDL times, read back through readPointer as the game reads them.
-#include "focus_click.h"
-
+// The click that brings the window to the front (focus_click.h), as the SDL window's input
+// (sdl_input.h) takes it: scripted button and focus events with their SDL times, read back
+// through readPointer as the game reads them.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "fake_window.h"
 #include "input.h"
 #include "screen.h"
+#include "sdl_input.h"
 #include "window_state.h"
 
 namespace {
@@ -50,38 +50,41 @@ struct Case {
   std::vector<Event> events;
 };
 
-// Plays the events as the SDL window does: every button event reaches the button mask, and
-// while the window is not active it is also shown to the focus rule, whose presses are held
-// for the game on activation.
+SDL_MouseButtonEvent buttonEvent(int bit, bool down, std::uint32_t ms) {
+  static constexpr Uint8 kButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
+  SDL_MouseButtonEvent e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.timestamp = ms;
+  e.button = kButtons[bit];
+  e.state = down ? SDL_PRESSED : SDL_RELEASED;
+  return e;
+}
+
+// Plays the events through the SDL window's input, as its event loop hands them on. The
+// pointer's place over the drawing area is published as the window does after each event.
 void play(const Case& c) {
-  fakeReset();
+  windowStateReset();
   openScreen(640, 480, kDepth, 2, 0, 0);
-  fakePointer(300, 200);
-  fakeFocus(false);
-  FocusClick click;
-  bool isActive = false;
+  SdlKeyboard keyboard;
+  bool over = true;
+  const auto publish = [&] {
+    const bool active = inputActive(keyboard);
+    pointerWordSetPosition(active, active && over, 300, 200);
+  };
+  publish();
   int step = 0;
   for (const Event& e : c.events) {
     ++step;
     switch (e.kind) {
       case Event::kDown:
       case Event::kUp:
-        if (!isActive) click.button(e.bit, e.kind == Event::kDown, e.ms);
-        pointerWordSetButton(e.bit, e.kind == Event::kDown);
+        inputButton(keyboard, buttonEvent(e.bit, e.kind == Event::kDown, e.ms));
         break;
-      case Event::kActive: {
-        const FocusClick::Held held = click.activate(e.ms);
-        for (int bit = 0; bit < 3; ++bit) {
-          if (held.pressed & 1 << bit) pointerWordHoldPress(bit, (held.released & 1 << bit) != 0);
-        }
-        fakeFocus(true);
-        isActive = true;
+      case Event::kActive:
+        inputFocus(keyboard, true, e.ms);
         break;
-      }
       case Event::kInactive:
-        click.forget();
-        fakeFocus(false);
-        isActive = false;
+        inputFocusLost(keyboard);
         break;
       case Event::kRead: {
         std::int32_t x = 0, y = 0, wheel = 0, buttons = 0;
@@ -91,12 +94,13 @@ void play(const Case& c) {
         break;
       }
       case Event::kOff:
-        fakePointerOutside();
+        over = false;
         break;
       case Event::kOn:
-        fakePointer(300, 200);
+        over = true;
         break;
     }
+    publish();
   }
 }
 

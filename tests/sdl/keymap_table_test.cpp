@@ -2,9 +2,9 @@
 // the window can hold down reads back as held. Per edition, as the key table is.
 #include <gtest/gtest.h>
 
-#include "fake_window.h"
 #include "input.h"
 #include "keymap.h"
+#include "window_state.h"
 
 namespace {
 
@@ -14,8 +14,8 @@ TEST(SetOneScanCode, EveryKeyStaysInTheTable) {
   for (int key = 0; key < SDL_NUM_SCANCODES; ++key) {
     const int code = setOneScanCode(static_cast<SDL_Scancode>(key));
     EXPECT_LE(code, 127);
-    fakeReset();
-    fakeKey(code, true);
+    windowStateReset();
+    keyTableSet(code, true);
     EXPECT_EQ(keyDown(code), 1) << "scancode " << key << " gives " << code;
   }
   EXPECT_EQ(setOneScanCode(static_cast<SDL_Scancode>(-1)), 0);

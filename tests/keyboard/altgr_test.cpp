@@ -57,25 +57,4 @@ TEST(AltGr, KeysymsGiveTheirCharacters) {
   }
 }
 
-TEST(AltGr, TheFirstCharacterOfUtf8Text) {
-  const std::pair<std::string, char32_t> cases[] = {
-      {"@", U'@'},
-      {"q@", U'q'},
-      {"\xC3\xA9", U'é'},
-      {"\xC3\xA9x", U'é'},
-      {"\xE2\x82\xAC", U'€'},
-      {"\xF0\x9F\x98\x80", 0x1F600},
-      {"\xD0\x96", 0x416},
-      {"\xED\x95\x9C", 0xD55C},
-      {"\xF4\x8F\xBF\xBF", 0x10FFFF},
-      {"", 0},
-      {"\xC3", 0},
-      {"\xE2\x82", 0},
-      {"\xF0\x9F\x98", 0},
-  };
-  for (const auto& [text, character] : cases) {
-    EXPECT_EQ(firstCharacter(text), character) << "text of " << text.size() << " bytes";
-  }
-}
-
 }  // namespace

@@ -1,5 +1,5 @@
-// When the SDL window puts up its next picture: pure, so its rules are tested without a window.
-// Used by window_present.cpp.
+// When the window puts up its next picture: pure, so its rules are tested without a window.
+// Used by the window's bookkeeping (present_book.h) and its loop (window_run.cpp).
 #pragma once
 
 #include <algorithm>
@@ -14,6 +14,12 @@ inline constexpr Duration kMinimumGap = std::chrono::milliseconds(4);
 // Where the display tells no refresh rate, a page that changes without input is shown at this
 // pace; input is shown sooner.
 inline constexpr Duration kIdlePeriod = std::chrono::microseconds(16667);
+
+// The pacing's time: a reading of the window's clock, from the clock's epoch.
+template <typename TimePoint>
+Duration sinceEpoch(TimePoint t) {
+  return std::chrono::duration_cast<Duration>(t.time_since_epoch());
+}
 
 struct Pace {
   Duration lastPresent{};  // when the last picture went up
@@ -36,9 +42,9 @@ inline Duration beatPeriod(const Pace& pace, Duration gap) {
 // allows, on any display. A page that only animates keeps to the display's beat where it has
 // one, else to the idle pace. A time already past means: present now, so the beat a late
 // wake-up was meant for is never passed over; the beats after it keep their places.
-inline Duration nextPresent(const Pace& pace, bool mustRedraw, bool newInput) {
+inline Duration nextPresent(const Pace& pace, bool redraw, bool newInput) {
   const Duration gap = std::max(kMinimumGap, 2 * pace.cost);
-  if (mustRedraw || newInput) return pace.lastPresent + gap;
+  if (redraw || newInput) return pace.lastPresent + gap;
   if (pace.refresh > Duration::zero()) {
     const bool onTheBeat =
         pace.lastDue <= pace.lastPresent && pace.lastPresent - pace.lastDue < pace.refresh;
@@ -57,12 +63,12 @@ struct Decision {
   Duration due{};
   bool paintAhead = false;
 };
-inline Decision decide(const Pace& pace, bool mustRedraw, bool newInput, Duration now) {
-  const Duration due = nextPresent(pace, mustRedraw, newInput);
+inline Decision decide(const Pace& pace, bool redraw, bool newInput, Duration now) {
+  const Duration due = nextPresent(pace, redraw, newInput);
   const bool present = due <= now;
   // Only where the painting ends before the send is due, so the send keeps its time.
   const bool ahead =
-      !present && newInput && !mustRedraw && !pace.lastForInput && due - now >= pace.cost;
+      !present && newInput && !redraw && !pace.lastForInput && due - now >= pace.cost;
   return {present, due, ahead};
 }
 

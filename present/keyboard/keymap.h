@@ -1,13 +1,11 @@
 // The keyboard as a PC sees it: SDL scancodes to PC set-1 scan codes, a key press to the code
-// it puts in the key buffer, typed text to code page 437. Pure; used by sdl_input.cpp.
+// it puts in the key buffer. Pure; used by sdl_input.cpp.
 #pragma once
 
 #include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 // The set-1 code of a key, 1-127, with the extended-prefix keys folded onto their base code
 // (Up and keypad 8 are both 72). 0 for keys a PC keyboard lacks.
@@ -29,7 +27,3 @@ struct PressCode {
 // Ctrl+letter and Alt+letter, so they follow the layout as on a PC with its keyboard driver.
 // `modifiers` are SDL_Keymod bits; NumLock decides what the keypad digits do.
 PressCode pressCode(SDL_Scancode key, SDL_Keycode symbol, std::uint16_t modifiers);
-
-// UTF-8 text to code page 437 bytes, one for each character; characters code page 437 lacks,
-// and malformed bytes, are dropped.
-std::string toCodePage437(std::string_view utf8);

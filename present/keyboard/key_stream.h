@@ -1,5 +1,5 @@
 // The keys as the keyboard pressed them, from the X key events and SDL's translations of them.
-// Pure; fed by sdl_input.cpp, tested by tests/sdl/key_stream_test.cpp.
+// Pure; fed by sdl_input.cpp, tested by tests/keyboard/key_stream_test.cpp.
 //
 // On X11, SDL's key events are not the keyboard's. It reconciles its key state with
 // XQueryKeymap when the pointer enters or the focus arrives (a full-screen switch does both),

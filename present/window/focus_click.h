@@ -1,6 +1,6 @@
 // The click that brings the window to the front: a button press that came shortly before the
 // window counted as active. Pure; fed by sdl_input.cpp with SDL event times, tested by
-// tests/sdl/focus_click_test.cpp.
+// tests/window/focus_click_test.cpp.
 #pragma once
 
 #include <cstdint>

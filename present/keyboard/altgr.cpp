@@ -9,16 +9,6 @@ char32_t keysymCharacter(std::uint32_t keysym) {
   return 0;
 }
 
-char32_t firstCharacter(std::string_view utf8) {
-  if (utf8.empty()) return 0;
-  const auto lead = static_cast<unsigned char>(utf8[0]);
-  const std::size_t n = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : 4;
-  if (utf8.size() < n) return 0;
-  char32_t c = n == 1 ? lead : lead & (0x7F >> n);
-  for (std::size_t i = 1; i < n; ++i) c = c << 6 | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-  return c;
-}
-
 bool typedWithAltGr(char32_t typed, PlainCharacters plain, SDL_Keycode symbol) {
   if (plain.alone != 0 || plain.shifted != 0) return typed != plain.alone && typed != plain.shifted;
   const auto key = static_cast<char32_t>(symbol);

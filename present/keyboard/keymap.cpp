@@ -1,8 +1,6 @@
-// The keyboard as a PC sees it: set-1 scan codes, PC BIOS key codes and code page 437 text for
-// the SDL window (sdl_input.cpp). Pure functions over SDL's key types; no SDL calls.
+// The keyboard as a PC sees it: set-1 scan codes and PC BIOS key codes for the SDL window
+// (sdl_input.cpp). Pure functions over SDL's key types; no SDL calls.
 #include "keymap.h"
-
-#include <iconv.h>
 
 #include <array>
 #include <cstdint>
@@ -262,21 +260,6 @@ int letterOf(SDL_Scancode key, SDL_Keycode symbol) {
   return -1;
 }
 
-// Length of the UTF-8 sequence at s[i], or 1 for a malformed byte so it is skipped alone.
-std::size_t sequenceLength(std::string_view s, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(s[i]);
-  std::size_t n = lead < 0x80         ? 1
-                  : lead >> 5 == 0x6  ? 2
-                  : lead >> 4 == 0xE  ? 3
-                  : lead >> 3 == 0x1E ? 4
-                                      : 1;
-  if (i + n > s.size()) return 1;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  }
-  return n;
-}
-
 }  // namespace
 
 int setOneScanCode(SDL_Scancode key) {
@@ -307,34 +290,4 @@ PressCode pressCode(SDL_Scancode key, SDL_Keycode symbol, std::uint16_t modifier
   const Row& row = at == 0 ? kDefaultRow : kRows[at - 1];
   // Alt counts before Ctrl, Ctrl before Shift.
   return row.code[alt ? 3 : ctrl ? 2 : shift ? 1 : 0];
-}
-
-std::string toCodePage437(std::string_view utf8) {
-  // Opened once and used from the window's thread only: iconv keeps state per handle.
-  static const iconv_t converter = iconv_open("CP437", "UTF-8");
-  const iconv_t failed = reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const std::size_t n = sequenceLength(utf8, i);
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    if (n == 1 && lead < 0x80) {
-      if (lead != 0) out.push_back(static_cast<char>(lead));  // code page 437 extends ASCII
-    } else if (n > 1 && converter != failed) {
-      char in[4];
-      std::memcpy(in, utf8.data() + i, n);
-      char converted[8];
-      char* inPtr = in;
-      char* outPtr = converted;
-      std::size_t inLeft = n;
-      std::size_t outLeft = sizeof converted;
-      if (iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1)) {
-        for (const char* c = converted; c != outPtr; ++c) {
-          if (*c != 0) out.push_back(*c);
-        }
-      }
-      iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    }
-    i += n;
-  }
-  return out;
 }

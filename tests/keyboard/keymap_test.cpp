@@ -1,6 +1,7 @@
 // Tests of the keyboard mapping of the SDL window (keymap.h): set-1 scan codes, the codes a key
 // press puts in the key buffer, and code page 437 text.
 #include "keymap.h"
+#include "code_page.h"
 
 #include <gtest/gtest.h>
 

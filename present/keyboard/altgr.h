@@ -1,12 +1,11 @@
 // Right Alt as AltGr: whether the text a key typed with Right Alt held came from AltGr, which
 // makes it a character key, or the key would have typed it anyway, which makes Right Alt an Alt.
-// Pure; used by sdl_input.cpp, tested by tests/sdl/altgr_test.cpp.
+// Pure; used by sdl_input.cpp, tested by tests/keyboard/altgr_test.cpp.
 #pragma once
 
 #include <SDL_keycode.h>
 
 #include <cstdint>
-#include <string_view>
 
 // What a key types without AltGr, alone and with Shift, as the X keymap tells it in the
 // keyboard group of the press; 0 where it types no character there or the keymap is not known.
@@ -18,9 +17,6 @@ struct PlainCharacters {
 // The character of an X keysym: Latin-1 keysyms are their code point, Unicode ones carry it;
 // 0 for the others (dead keys, function keys, the legacy keysyms outside Latin-1).
 char32_t keysymCharacter(std::uint32_t keysym);
-
-// The first character of UTF-8 text; 0 when empty or malformed.
-char32_t firstCharacter(std::string_view utf8);
 
 // Whether `typed` came from AltGr: it is neither of the key's plain characters. Without them
 // (no X keymap), neither the key's symbol nor, for a letter, its capital.
