@@ -84,7 +84,8 @@ void present(Book& book, Hands& hands, Duration due) {
       book.ahead.painted && book.ahead.sawInput && book.ahead.input == input && !book.redraw;
   const bool saw = ready || paintPage(book, hands, input);
   hands.send();
-  const Duration cost = hands.now() - start + book.ahead.cost;
+  // A picture painted ahead costs its painting too; one painted over costs only its own.
+  const Duration cost = hands.now() - start + (ready ? book.ahead.cost : Duration::zero());
   book.presentCost = (3 * book.presentCost + cost) / 4;
   book.lastPresent = start;
   book.lastDue = std::min(due, start);

@@ -13,6 +13,9 @@ namespace {
 using full_screen::Duration;
 using std::chrono::milliseconds;
 
+// Where the window's clock stands when a player presses Alt+Enter: it counts from boot.
+constexpr std::chrono::hours kHourAfterBoot{1};
+
 // The window as SDL shows it: its flags follow each answer as it arrives, and asking for what
 // the flags already say sends nothing (SDL_SetWindowFullscreen returns early).
 struct Compositor {
@@ -45,10 +48,11 @@ struct Ending {
   int requests;
 };
 
-Ending play(const std::string& steps) {
+// The window's clock counts from boot: `origin` is where the run starts on it.
+Ending play(const std::string& steps, Duration origin) {
   Compositor c;
   full_screen::Switch s;
-  Duration now{};
+  Duration now = origin;
   const auto wake = [&](int presses) {
     full_screen::press(s, presses);
     if (const full_screen::Ask ask = full_screen::next(s, c.flags, now); ask.now) c.ask(ask.full);
@@ -93,17 +97,19 @@ TEST(FullScreenTest, BurstsEndWhereTheirCountSays) {
       {"ppppppppppp", true},
       {"pappapppa", false},
   };
-  for (const Case& c : cases) {
-    const Ending run = play(c.steps);
-    EXPECT_EQ(run.shown, c.full) << c.steps;
-    EXPECT_EQ(run.flags, c.full) << c.steps;
+  for (const Duration origin : {Duration::zero(), Duration(kHourAfterBoot)}) {
+    for (const Case& c : cases) {
+      const Ending run = play(c.steps, origin);
+      EXPECT_EQ(run.shown, c.full) << c.steps << ", clock from " << origin.count() << " ns";
+      EXPECT_EQ(run.flags, c.full) << c.steps << ", clock from " << origin.count() << " ns";
+    }
   }
 }
 
 TEST(FullScreenTest, OneRequestAtATime) {
   Compositor c;
   full_screen::Switch s;
-  Duration now{};
+  const Duration now = kHourAfterBoot;
   for (int i = 0; i < 4; ++i) {
     full_screen::press(s, 1);
     if (const auto ask = full_screen::next(s, c.flags, now); ask.now) c.ask(ask.full);
@@ -118,14 +124,34 @@ TEST(FullScreenTest, OneRequestAtATime) {
 }
 
 TEST(FullScreenTest, AnUnansweredRequestHoldsTheNextPressOneSecondAtMost) {
+  for (const Duration origin : {Duration::zero(), Duration(kHourAfterBoot)}) {
+    full_screen::Switch s;
+    full_screen::press(s, 1);
+    ASSERT_TRUE(full_screen::next(s, false, origin).now);
+    full_screen::press(s, 1);
+    EXPECT_EQ(full_screen::lookAgainAt(s), origin + full_screen::kAnswerWait);
+    EXPECT_FALSE(full_screen::next(s, true, origin + milliseconds(999)).now) << origin.count();
+    const auto ask = full_screen::next(s, true, origin + milliseconds(1000));
+    EXPECT_TRUE(ask.now) << origin.count();
+    EXPECT_FALSE(ask.full) << origin.count();
+  }
+}
+
+// A window manager may switch the window by itself (a keyboard shortcut of its own, a
+// maximise): the next press asks for the other state than the one it made.
+TEST(FullScreenTest, APressAfterTheWindowManagerSwitchedByItselfAsksForTheOtherState) {
   full_screen::Switch s;
+  full_screen::resized(s, true);  // made full screen, not asked for
   full_screen::press(s, 1);
-  ASSERT_TRUE(full_screen::next(s, false, Duration{}).now);
-  full_screen::press(s, 1);
-  EXPECT_FALSE(full_screen::next(s, true, milliseconds(999)).now);
-  const auto ask = full_screen::next(s, true, milliseconds(1000));
+  const auto ask = full_screen::next(s, true, kHourAfterBoot);
   EXPECT_TRUE(ask.now);
-  EXPECT_FALSE(ask.full);
+  EXPECT_FALSE(ask.full) << "back to a window";
+  full_screen::resized(s, false);
+  full_screen::resized(s, true);  // and full screen again, by the window manager
+  full_screen::press(s, 1);
+  const auto again = full_screen::next(s, true, kHourAfterBoot + milliseconds(100));
+  EXPECT_TRUE(again.now);
+  EXPECT_FALSE(again.full);
 }
 
 TEST(FullScreenTest, AnAnswerIsOnlyTheStateAskedFor) {

@@ -2,6 +2,8 @@
 // window's loop driven through simulated time on displays with and without a refresh rate.
 #include "pacing.h"
 
+#include "present_book.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +30,7 @@ double inMs(Duration d) {
 struct Case {
   const char* what;
   double last, cost, refresh;  // milliseconds; refresh 0 = the display does not say
-  bool mustRedraw, newInput;
+  bool redraw, newInput;
   double due;  // when the last picture was due; 0 = unknown
   double expected;
 };
@@ -50,6 +52,8 @@ TEST(PacingTest, NextPictureByTheTable) {
        100, 116.667},
       {"60 Hz, the last picture more than a beat late: a new beat", 120, 0.4, 16.667, false, false,
        100, 136.667},
+      {"a refresh of 16 ms, the last picture exactly a beat late: a new beat", 116, 0.4, 16, false,
+       false, 100, 132},
       {"59.86 Hz, no input", 100, 0.4, 16.7057, false, false, 100, 116.706},
       {"240 Hz, pictures of 3 ms: every second beat", 100, 3, 4.1667, false, false, 0, 108.333},
       {"240 Hz, cheap pictures: every beat", 100, 0.4, 4.1667, false, false, 0, 104.167},
@@ -60,7 +64,7 @@ TEST(PacingTest, NextPictureByTheTable) {
   };
   for (const Case& c : cases) {
     const pacing::Pace pace{ms(c.last), ms(c.cost), ms(c.refresh), ms(c.due)};
-    const Duration next = pacing::nextPresent(pace, c.mustRedraw, c.newInput);
+    const Duration next = pacing::nextPresent(pace, c.redraw, c.newInput);
     EXPECT_NEAR(inMs(next), c.expected, 0.002) << c.what;
   }
 }
@@ -90,9 +94,10 @@ TEST(PacingTest, PicturesNeverComeCloserThanTheGap) {
   }
 }
 
-// The window's loop over simulated time, as sdlWindowRun runs it with a page that changes
-// every frame: it asks decide() on each wake-up, presents (which takes `cost`), or sleeps until
-// the picture is due or an event comes, and wakes up late by 0 to `lateMs`.
+// The window's loop over simulated time, as the SDL window runs it (window_run.cpp) with a page
+// that changes all the time: the shipped bookkeeping (present_book.h) decides on each wake-up,
+// presents (which takes `cost`), or sleeps until the picture is due or an event comes, and the
+// wake-up comes late by 0 to `lateMs`.
 struct Simulated {
   std::vector<Duration> presents;  // when each picture went up
   std::vector<Duration> dues;      // when each was due
@@ -103,64 +108,88 @@ struct Simulated {
   int paintedAhead = 0;
 };
 
+// The window's hands in simulated time: painting takes `paint`, sending the rest of `cost`, and
+// the page is drawn on as it is shown, so it has always seen the latest input.
+struct SimulatedHands final : present_book::Hands {
+  Duration clock{};
+  Duration paintCost{};
+  Duration sendCost{};
+  bool ahead = false;
+  std::uint64_t input = 0;
+  int paints = 0;
+
+  Duration now() override { return clock; }
+  std::uint64_t inputCount() override { return input; }
+  present_book::Page lookAtPage() override { return page(); }
+  present_book::Page takePage() override { return page(); }
+  void paint(bool) override {
+    ++paints;
+    clock += paintCost;
+  }
+  void send() override { clock += sendCost; }
+  bool paintsAhead() override { return ahead; }
+  void yield() override {}
+
+  // A new page every 50 microseconds.
+  present_book::Page page() const {
+    return {static_cast<std::uint64_t>(clock / std::chrono::microseconds(50)) + 1, false, 0};
+  }
+};
+
 // With `paintMs`, a picture's cost is that much painting and the rest sending, and the loop
-// paints ahead where decide() says so, as sdlWindowRun does on the window surface.
+// paints ahead where the bookkeeping says so, as the SDL window does on the window surface.
+// Without it, the whole cost is painting, and nothing is painted ahead.
 Simulated simulate(double refreshMs, double costMs, double lateMs, double inputEveryMs,
                    double seconds = 2.0, double paintMs = -1) {
   Simulated run;
-  const bool ahead = paintMs >= 0;
-  const Duration paint = ms(std::max(paintMs, 0.0));
-  bool painted = false;  // a picture painted ahead waits for its send
-  std::uint64_t aheadInput = 0;
+  SimulatedHands hands;
+  hands.ahead = paintMs >= 0;
+  hands.paintCost = hands.ahead ? ms(paintMs) : ms(costMs);
+  hands.sendCost = ms(costMs) - hands.paintCost;
   const Duration end = ms(seconds * 1000);
-  const Duration cost = ms(costMs);
-  pacing::Pace pace{Duration::zero(), cost, ms(refreshMs), Duration::zero()};
+  present_book::Book book;
+  book.refresh = ms(refreshMs);
+  book.presentCost = ms(costMs);  // as measured over the pictures before
+  book.redraw = false;
   std::uint32_t seed = 12345;
   const auto late = [&] {
     seed = seed * 1103515245u + 12345u;
     return ms(lateMs * static_cast<double>(seed >> 16 & 0x7FFF) / 32767.0);
   };
   Duration nextInput = inputEveryMs > 0 ? ms(inputEveryMs / 3) : Duration::max();
-  std::uint64_t inputCount = 0;
-  std::uint64_t shownInput = 0;
   std::size_t unshown = 0;  // the first input no picture has shown yet
-  Duration now = Duration::zero();
+  Duration& now = hands.clock;
   while (now < end) {
     while (nextInput <= now) {  // events handled on this wake-up
       run.inputs.push_back(nextInput);
-      ++inputCount;
+      ++hands.input;
       // Uneven spacing, as a hand moves a mouse.
-      nextInput += ms(inputEveryMs * (0.5 + static_cast<double>(inputCount % 7) / 6.0));
+      nextInput += ms(inputEveryMs * (0.5 + static_cast<double>(hands.input % 7) / 6.0));
     }
-    const pacing::Decision d = pacing::decide(pace, false, inputCount != shownInput, now);
+    const present_book::Visible v = present_book::look(hands);
+    if (!present_book::hasNewPicture(book, v)) {
+      ADD_FAILURE() << "the page changes all the time";
+      break;
+    }
+    const pacing::Decision d = present_book::decide(book, v, now);
     if (d.present) {
-      run.presents.push_back(now);
+      const Duration start = now;
+      run.presents.push_back(start);
       run.dues.push_back(d.due);
-      const bool paintNow = !painted || aheadInput != inputCount;
-      const Duration took = ahead ? (paintNow ? cost : cost - paint) : cost;
-      run.paints += paintNow ? 1 : 0;
+      present_book::present(book, hands, d.due);
       for (; unshown < run.inputs.size(); ++unshown) {
-        run.shown.push_back(now);
-        run.sent.push_back(now + took);
+        run.shown.push_back(start);
+        run.sent.push_back(now);
       }
-      pace.lastPresent = now;
-      pace.lastDue = std::min(d.due, now);
-      pace.lastForInput = inputCount != shownInput;
-      shownInput = inputCount;
-      painted = false;
-      now += took;
       continue;
     }
-    if (ahead && d.paintAhead && !painted) {
-      painted = true;
-      aheadInput = inputCount;
-      ++run.paints;
+    if (d.paintAhead && present_book::paintAhead(book, hands)) {
       ++run.paintedAhead;
-      now += paint;
       continue;
     }
     now = std::min(d.due, nextInput) + late();
   }
+  run.paints = hands.paints;
   return run;
 }
 
@@ -245,7 +274,7 @@ TEST(PacingTest, EveryInputIsShownAsSoonAsTheGapAllowsOnAnyDisplay) {
 TEST(PacingTest, InputThatWaitsAfterAPictureOfThePageAloneIsPaintedAhead) {
   struct Row {
     const char* what;
-    bool lastForInput, mustRedraw, newInput;
+    bool lastForInput, redraw, newInput;
     double now;  // the last picture at 100 ms, cheap: due at 104 ms with input
     bool present, paintAhead;
   };
@@ -260,7 +289,7 @@ TEST(PacingTest, InputThatWaitsAfterAPictureOfThePageAloneIsPaintedAhead) {
   for (const Row& r : rows) {
     pacing::Pace pace{ms(100), ms(0.4), Duration::zero(), ms(100)};
     pace.lastForInput = r.lastForInput;
-    const pacing::Decision d = pacing::decide(pace, r.mustRedraw, r.newInput, ms(r.now));
+    const pacing::Decision d = pacing::decide(pace, r.redraw, r.newInput, ms(r.now));
     EXPECT_EQ(d.present, r.present) << r.what;
     EXPECT_EQ(d.paintAhead, r.paintAhead) << r.what;
   }
