@@ -8,6 +8,7 @@
 
 #include "paint_crew.h"
 #include "presenter_parts.h"
+#include "sharp_bands.h"
 #include "sharp_paint.h"
 
 // The window surface's channels: XRGB, the format the X server's 24-bit visuals give, takes a

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kColumns = kTextColumns;
 constexpr int kCells = kTextColumns * kTextRows;
 // Up and Down move the position by one text row.
 constexpr std::size_t kRowLength = kTextColumns;
@@ -27,7 +26,7 @@ struct Editor {
   void printPrompt() {
     printText(prompt, false);
     if (questionMark) printText("? ", false);
-    startCell = (cursorRow() - 1) * kColumns + cursorColumn() - 1;
+    startCell = (cursorRow() - 1) * kTextColumns + cursorColumn() - 1;
     scrolled = false;
   }
 
@@ -35,7 +34,8 @@ struct Editor {
 
   void placeCursor(std::size_t p) const {
     const long cell = cellOf(p) < 0 ? 0 : cellOf(p);
-    moveCursor(static_cast<int>(cell / kColumns) + 1, static_cast<int>(cell % kColumns) + 1);
+    moveCursor(static_cast<int>(cell / kTextColumns) + 1,
+               static_cast<int>(cell % kTextColumns) + 1);
   }
 
   // Shows the text from p to its end again, then `blanks` blanks where removed characters
@@ -46,11 +46,12 @@ struct Editor {
     const std::size_t hidden = from < 0 ? static_cast<std::size_t>(-from) : 0;
     if (hidden < shown.size()) {
       const long cell = from + static_cast<long>(hidden);
-      moveCursor(static_cast<int>(cell / kColumns) + 1, static_cast<int>(cell % kColumns) + 1);
+      moveCursor(static_cast<int>(cell / kTextColumns) + 1,
+                 static_cast<int>(cell % kTextColumns) + 1);
       printText(std::string_view(shown).substr(hidden), false);
     }
-    for (long end = from + static_cast<long>(shown.size()); end >= kCells; end -= kColumns) {
-      startCell -= kColumns;
+    for (long end = from + static_cast<long>(shown.size()); end >= kCells; end -= kTextColumns) {
+      startCell -= kTextColumns;
       scrolled = true;
     }
     placeCursor(position);

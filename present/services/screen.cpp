@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int kColumns = kTextColumns;
-constexpr int kRows = kTextRows;
-
 // The screen's own state, the game thread's alone: the page drawn on and the page shown (the
 // window learns of them through the page stamp), the text cursor and the colours. Reset by
 // openScreen.
@@ -197,7 +194,7 @@ void scrollUp() {
 
 void nextRow() {
   screen.column = 1;
-  if (screen.row == kRows) {
+  if (screen.row == kTextRows) {
     scrollUp();
   } else {
     ++screen.row;
@@ -264,7 +261,7 @@ void setColour(std::int32_t newForeground, std::int32_t newBackground) {
 }
 
 void moveCursor(int newRow, int newColumn) {
-  if (newRow < 1 || newRow > kRows || newColumn < 1 || newColumn > kColumns) return;
+  if (newRow < 1 || newRow > kTextRows || newColumn < 1 || newColumn > kTextColumns) return;
   screen.row = newRow;
   screen.column = newColumn;
 }
@@ -273,7 +270,7 @@ void printText(std::string_view text, bool lineBreak) {
   const auto guard = guardShownPage();
   for (const char c : text) {
     paintCharacter(static_cast<unsigned char>(c));
-    if (screen.column == kColumns) {
+    if (screen.column == kTextColumns) {
       nextRow();
     } else {
       ++screen.column;

@@ -14,27 +14,27 @@
 namespace changes {
 
 inline constexpr int kTile = 16;
-inline constexpr int kColumns = kAreaWidth / kTile;  // 40
-inline constexpr int kRows = kAreaHeight / kTile;    // 30
-static_assert(kColumns * kTile == kAreaWidth && kRows * kTile == kAreaHeight);
-static_assert(kColumns <= 64, "a tile row is one 64-bit mask");
-inline constexpr std::uint64_t kAllColumns = (std::uint64_t{1} << kColumns) - 1;
+inline constexpr int kTileColumns = kAreaWidth / kTile;  // 40
+inline constexpr int kTileRows = kAreaHeight / kTile;    // 30
+static_assert(kTileColumns * kTile == kAreaWidth && kTileRows * kTile == kAreaHeight);
+static_assert(kTileColumns <= 64, "a tile row is one 64-bit mask");
+inline constexpr std::uint64_t kAllTileColumns = (std::uint64_t{1} << kTileColumns) - 1;
 
 // The changed tiles of each tile row, one bit a tile column. A pass over both pages in 8-byte
 // words with no branch per tile.
 template <typename P>
-void changedTiles(const P* shown, const P* next, std::uint64_t (&rows)[kRows]) {
+void changedTiles(const P* shown, const P* next, std::uint64_t (&rows)[kTileRows]) {
   constexpr int kWords = kTile * static_cast<int>(sizeof(P)) / 8;  // 8-byte words a tile wide
   static_assert(kWords * 8 == kTile * static_cast<int>(sizeof(P)));
   const auto* a = reinterpret_cast<const unsigned char*>(shown);
   const auto* b = reinterpret_cast<const unsigned char*>(next);
   constexpr std::size_t kRowBytes = sizeof(P) * kAreaWidth;
-  for (int ty = 0; ty < kRows; ++ty) {
+  for (int ty = 0; ty < kTileRows; ++ty) {
     std::uint64_t mask = 0;
     for (int y = 0; y < kTile; ++y) {
       const std::size_t row = (static_cast<std::size_t>(ty) * kTile + y) * kRowBytes;
       if (std::memcmp(a + row, b + row, kRowBytes) == 0) continue;
-      for (int tx = 0; tx < kColumns; ++tx) {
+      for (int tx = 0; tx < kTileColumns; ++tx) {
         std::uint64_t diff = 0;
         for (int w = 0; w < kWords; ++w) {
           const std::size_t at = row + (static_cast<std::size_t>(tx) * kWords + w) * 8;
@@ -48,7 +48,7 @@ void changedTiles(const P* shown, const P* next, std::uint64_t (&rows)[kRows]) {
       }
       // Every tile of the row changed already: the rows left cannot add one. Where the whole
       // page changed, one row in sixteen is read.
-      if (mask == kAllColumns) break;
+      if (mask == kAllTileColumns) break;
     }
     rows[ty] = mask;
   }
@@ -57,14 +57,14 @@ void changedTiles(const P* shown, const P* next, std::uint64_t (&rows)[kRows]) {
 // The changed tiles as few rectangles, in page pixels: each run of changed tiles along a tile
 // row is one, and a run that spans the same columns as one in the tile row above extends it.
 // Rectangles never overlap; a page that changed everywhere gives one.
-inline void tileRects(const std::uint64_t (&rows)[kRows], std::vector<scaling::Rect>& out) {
+inline void tileRects(const std::uint64_t (&rows)[kTileRows], std::vector<scaling::Rect>& out) {
   out.clear();
   // By first tile column, the rectangle that reaches down to the tile row above; -1 for none.
-  int above[kColumns];
-  std::fill(above, above + kColumns, -1);
-  for (int ty = 0; ty < kRows; ++ty) {
-    int here[kColumns];
-    std::fill(here, here + kColumns, -1);
+  int above[kTileColumns];
+  std::fill(above, above + kTileColumns, -1);
+  for (int ty = 0; ty < kTileRows; ++ty) {
+    int here[kTileColumns];
+    std::fill(here, here + kTileColumns, -1);
     std::uint64_t mask = rows[ty];
     while (mask != 0) {
       const int from = std::countr_zero(mask);
@@ -79,7 +79,7 @@ inline void tileRects(const std::uint64_t (&rows)[kRows], std::vector<scaling::R
       }
       here[from] = i;
     }
-    std::copy(here, here + kColumns, above);
+    std::copy(here, here + kTileColumns, above);
   }
 }
 
@@ -128,7 +128,7 @@ void tighten(const P* shown, const P* next, std::vector<scaling::Rect>& rects) {
 // The rectangles of the page that differ from the one shown.
 template <typename P>
 void find(const P* shown, const P* next, std::vector<scaling::Rect>& out) {
-  std::uint64_t rows[kRows];
+  std::uint64_t rows[kTileRows];
   changedTiles(shown, next, rows);
   tileRects(rows, out);
 }

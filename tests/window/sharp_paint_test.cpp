@@ -2,6 +2,7 @@
 // the two-step mix worked out pixel by pixel, and pictures built from many small changes against
 // a whole picture of the same page, in both pixel sizes and at the sizes a player meets.
 #include "sharp_paint.h"
+#include "sharp_bands.h"
 
 #include <gtest/gtest.h>
 
