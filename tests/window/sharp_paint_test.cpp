@@ -253,10 +253,14 @@ TEST(SharpPaint, BandsCoverTheirRectangleInRowsOfTheirOwn) {
     int bands;
   };
   const Row rows[] = {
-      {{0, 0, 1440, 1080}, 23},                          // 1 555 200 pixels: 64 K each
-      {{0, 0, 2880, 2160}, 94}, {{10, 7, 300, 200}, 1},  // below one band's pixels
-      {{0, 0, 4000, 40}, 2},                             // wide and low: no band under 16 rows
+      {{0, 0, 1440, 1080}, 23},  // 1 555 200 pixels: 64 K each
+      {{0, 0, 2880, 2160}, 94},
+      {{10, 7, 300, 200}, 1},  // below one band's pixels
+      {{0, 0, 4000, 40}, 2},   // wide and low: no band under 16 rows
       {{0, 0, 9000, 10}, 1},
+      // Wider than 4096: the rows cap the bands, so none is under 16 rows.
+      {{0, 0, 5760, 4320}, 270},  // 8K full screen's area: 379 by its pixels
+      {{0, 0, 5120, 64}, 4},
   };
   for (const Row& r : rows) {
     std::vector<Rect> pieces;
