@@ -1,6 +1,6 @@
 // The system clock behind the game clock: which source it picks, the counter's calibration from
 // injected readings, the fallback's conversion, the clamp, and the clock of this machine. The
-// sampling loop and the checks while it runs are in clock_steps_test.cpp.
+// sampling loop and the checks while it runs are in counter_steps_test.cpp.
 #include <gtest/gtest.h>
 
 #include <time.h>
