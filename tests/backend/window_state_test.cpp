@@ -1,9 +1,12 @@
 // The input the window shares with the game (window_state.h): the key table and the pointer
-// after a loss of focus, the pointer word's position, buttons and wheel, the 15-code key buffer.
+// after a loss of focus, the pointer word's position, buttons and wheel, the 15-code key buffer,
+// and the pointer word changed by both threads at once.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "fake_window.h"
 #include "input.h"
@@ -72,6 +75,49 @@ TEST_F(SharedInputTest, TheKeyBufferKeepsTheLastFifteenOldestFirst) {
   for (int i = 5; i < 20; ++i) EXPECT_EQ(readKey(), std::string(1, typed[i]));
   EXPECT_EQ(readKey(), "");
   EXPECT_EQ(readKey(), "");
+}
+
+// Enough steps that a change of the word made as a load and a store instead of one
+// compare-and-swap loses thousands of them to the other thread's changes; fewer where the
+// sanitizers slow every access down.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kWheelSteps = 1 << 20;
+#else
+constexpr int kWheelSteps = 1 << 22;
+#endif
+
+// The window's thread turns the wheel and holds a focusing click now and then, while the game's
+// thread reads the pointer and consumes the held presses as fast as it can: every step arrives,
+// and no reading of the wheel goes back.
+TEST_F(SharedInputTest, EveryWheelStepArrivesWhileTheGameChangesThePointerWordToo) {
+  pointerWordSetPosition(true, true, 320, 240);
+  std::atomic<bool> reading{false}, sent{false};
+  long readings = 0, backwards = 0;
+  std::thread game([&] {
+    std::int32_t last = pointerNow().wheel;
+    reading.store(true);
+    while (!sent.load(std::memory_order_relaxed)) {
+      const PointerReading r = pointerNow();
+      consumeHeldPresses();
+      backwards += r.wheel < last;
+      last = r.wheel;
+      ++readings;
+    }
+  });
+  while (!reading.load()) {
+  }
+  for (int i = 0; i < kWheelSteps; ++i) {
+    pointerWordTurnWheel(1);
+    if (i % 16 == 0) pointerWordHoldPress(0, true);
+  }
+  sent.store(true);
+  game.join();
+  const PointerReading end = pointerNow();
+  EXPECT_EQ(end.wheel, kWheelSteps) << "after " << readings << " readings of the game's";
+  EXPECT_EQ(backwards, 0);
+  EXPECT_TRUE(end.inside);
+  EXPECT_EQ(end.x, 320);
+  EXPECT_EQ(end.y, 240);
 }
 
 }  // namespace
