@@ -122,7 +122,7 @@ void drawFrame() {
 
   moveCursor(1, 52);
   printText("Peta-blast", true);
-  const long double rechargeTime = game.difficulty / 2 - 1;
+  const long double rechargeTime = blastRechargeTime();
   const std::int32_t barColour = drawChargeDisplay(rechargeTime);
   fillBox(500, 0, static_cast<float>(500 + 140 * sinceBlast() / rechargeTime), 7, barColour);
 
