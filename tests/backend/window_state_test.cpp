@@ -77,43 +77,49 @@ TEST_F(SharedInputTest, TheKeyBufferKeepsTheLastFifteenOldestFirst) {
   EXPECT_EQ(readKey(), "");
 }
 
-// Enough steps that a change of the word made as a load and a store instead of one
-// compare-and-swap loses thousands of them to the other thread's changes; fewer where the
-// sanitizers slow every access down.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kWheelSteps = 1 << 20;
-#else
-constexpr int kWheelSteps = 1 << 22;
-#endif
+// Enough of each thread's changes that a change of the word made as a load and a store instead
+// of one compare-and-swap loses thousands of the window's steps to the game's changes.
+constexpr std::uint32_t kLeastEach = 1u << 22;
+
+// The wheel's turn from one reading to the next, in the word's own wrapping arithmetic.
+std::int32_t turnSince(std::int32_t before, std::int32_t after) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(after) -
+                                   static_cast<std::uint32_t>(before));
+}
 
 // The window's thread turns the wheel and holds a focusing click now and then, while the game's
-// thread reads the pointer and consumes the held presses as fast as it can: every step arrives,
-// and no reading of the wheel goes back.
+// thread reads the pointer and consumes the held presses; each goes on until the other has made
+// its share of changes, so the two overlap however the threads are scheduled. Every step
+// arrives, and no reading of the wheel goes back.
 TEST_F(SharedInputTest, EveryWheelStepArrivesWhileTheGameChangesThePointerWordToo) {
   pointerWordSetPosition(true, true, 320, 240);
-  std::atomic<bool> reading{false}, sent{false};
-  long readings = 0, backwards = 0;
+  std::atomic<std::uint32_t> sent{0};
+  std::atomic<bool> sending{false}, read{false};
+  std::uint32_t readings = 0;
+  long backwards = 0;
   std::thread game([&] {
+    while (!sending.load()) {
+    }
     std::int32_t last = pointerNow().wheel;
-    reading.store(true);
-    while (!sent.load(std::memory_order_relaxed)) {
+    while (readings < kLeastEach || sent.load(std::memory_order_relaxed) < kLeastEach) {
       const PointerReading r = pointerNow();
       consumeHeldPresses();
-      backwards += r.wheel < last;
+      backwards += turnSince(last, r.wheel) < 0;
       last = r.wheel;
       ++readings;
     }
+    read.store(true);
   });
-  while (!reading.load()) {
-  }
-  for (int i = 0; i < kWheelSteps; ++i) {
+  std::uint32_t steps = 0;
+  sending.store(true);
+  while (!read.load(std::memory_order_relaxed)) {
     pointerWordTurnWheel(1);
-    if (i % 16 == 0) pointerWordHoldPress(0, true);
+    if (steps % 16 == 0) pointerWordHoldPress(0, true);
+    sent.store(++steps, std::memory_order_relaxed);
   }
-  sent.store(true);
   game.join();
   const PointerReading end = pointerNow();
-  EXPECT_EQ(end.wheel, kWheelSteps) << "after " << readings << " readings of the game's";
+  EXPECT_EQ(static_cast<std::uint32_t>(end.wheel), steps) << "while the game read " << readings;
   EXPECT_EQ(backwards, 0);
   EXPECT_TRUE(end.inside);
   EXPECT_EQ(end.x, 320);
