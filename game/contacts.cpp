@@ -48,7 +48,7 @@ void updateContacts() {
     levelScreen(static_cast<std::int32_t>(game.level + 1));
   }
 
-  const long double rechargeTime = game.difficulty / 2 - 1;
+  const long double rechargeTime = blastRechargeTime();
   if (game.blastRequested &&
       static_cast<long double>(readClock()) - game.blastTime >= rechargeTime) {
     petaBlast();

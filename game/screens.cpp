@@ -4,6 +4,7 @@
 #include "game_state.h"
 #include "input.h"
 #include "key_codes.h"
+#include "key_table.h"
 #include "numeric.h"
 #include "rules.h"
 #include "screen.h"
@@ -11,7 +12,7 @@
 namespace {
 
 bool anyKeyDown() {
-  for (std::int32_t code = 0; code <= 127; ++code) {
+  for (std::int32_t code = 0; code < kKeyTableSize; ++code) {
     if (keyDown(code) != 0) return true;
   }
   return false;

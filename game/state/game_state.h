@@ -1,5 +1,5 @@
 // The one record of all game-wide state, read and written directly by every procedure of the
-// game and by the drawing of each frame.
+// game and by the drawing of each frame, and the recharge time that both derive from it.
 #pragma once
 
 #include <array>
@@ -48,3 +48,9 @@ struct GameState {
 
 // The one GameState of the run; every field starts at zero.
 inline GameState game{};
+
+// Seconds a peta-blast takes to recharge, for the rules and the charge display alike. The halving
+// is whole (15 gives 6, not 6.5); the formulas that use it run in long double.
+inline long double blastRechargeTime() {
+  return static_cast<long double>(game.difficulty / 2 - 1);
+}

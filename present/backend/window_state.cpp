@@ -26,7 +26,7 @@ struct KeyBuffer {
 // and the input count (the table's first four rows). Reset by sharedInputReset, but for the
 // count, which only grows.
 struct SharedInput {
-  std::array<std::atomic<std::uint8_t>, 128> keys{};
+  std::array<std::atomic<std::uint8_t>, kKeyTableSize> keys{};
   std::atomic<std::uint64_t> pointer{0};
   std::mutex bufferLock;
   KeyBuffer buffer;
@@ -100,7 +100,7 @@ void consumeHeldPresses() {
 }
 
 void keyTableSet(int scanCode, bool down) {
-  if (scanCode < 0 || scanCode > 127) return;
+  if (scanCode < 0 || scanCode >= kKeyTableSize) return;
   sharedInput.keys[static_cast<std::size_t>(scanCode)].store(down ? 1 : 0,
                                                              std::memory_order_relaxed);
 }

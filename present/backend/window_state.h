@@ -39,13 +39,14 @@
 #include <vector>
 
 #include "edition.h"
+#include "key_table.h"
 
 // --- Keys -----------------------------------------------------------------------------------
 
-// Key-state table, by PC set-1 scan code 0-127.
+// Key-state table, by PC set-1 scan code 0 to kKeyTableSize - 1 (key_table.h).
 void keyTableSet(int scanCode, bool down);
 void keyTableClear();
-// The entry for a scan code 0-127.
+// The entry for a scan code of the table.
 std::int32_t keyState(int scanCode);
 
 // Key buffer: a character 1-255 (code page 437), or an extended code e given as kExtended | e.

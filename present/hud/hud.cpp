@@ -35,6 +35,18 @@ constexpr Colours kTrueColours{.chow = 0x0000C0,
                                .warning = 0xFF0000};
 constexpr Colours kColours = kPaletteEdition ? kPaletteColours : kTrueColours;
 
+// The HUD's places: text cells of the 80 x 60 grid (row, column from 1), the bar in area pixels.
+// The MegaChow count takes the top left corner, the blast's charge the top right.
+constexpr int kMegaChowRow = 1, kMegaChowColumn = 1;
+// "Peta-blast" on the top row, clear of the bar to its right.
+constexpr int kBlastLabelRow = 1, kBlastLabelColumn = 52;
+// What the charge is doing, on the row under the label: "CHARGING..." starts where the label
+// does, "READY!" is centred under it.
+constexpr int kChargeStateRow = 2, kChargingColumn = 52, kReadyColumn = 54;
+// The charge bar fills from its left end to the area's right edge, as tall as the top row.
+constexpr int kBarLeft = 500, kBarWidth = 140, kBarTop = 0, kBarBottom = 7;
+static_assert(kBarLeft + kBarWidth == kAreaWidth);
+
 std::int32_t ringColour(std::int32_t r) {
   if constexpr (kPaletteEdition) {
     return 40;
@@ -76,12 +88,12 @@ std::int32_t drawChargeDisplay(long double rechargeTime) {
     barColour = kColours.charged;
     setColour(kColours.ready, -1);
     if (isOdd(readClock())) {
-      moveCursor(2, 54);
+      moveCursor(kChargeStateRow, kReadyColumn);
       printText("READY!", true);
     }
   } else {
     barColour = kPaletteEdition ? level : 0xFF0000 + level * 256;
-    moveCursor(2, 52);
+    moveCursor(kChargeStateRow, kChargingColumn);
     setColour(kColours.charging, -1);
     static constexpr const char* kCharging[4] = {"CHARGING...", "CHARGING   ", "CHARGING.",
                                                  "CHARGING.. "};
@@ -120,13 +132,14 @@ void drawFrame() {
   readPointer(px, py, wheel, buttons);
   fillCircle(static_cast<float>(px), static_cast<float>(py), kPlayerRadius, kColours.player);
 
-  moveCursor(1, 52);
+  moveCursor(kBlastLabelRow, kBlastLabelColumn);
   printText("Peta-blast", true);
-  const long double rechargeTime = game.difficulty / 2 - 1;
+  const long double rechargeTime = blastRechargeTime();
   const std::int32_t barColour = drawChargeDisplay(rechargeTime);
-  fillBox(500, 0, static_cast<float>(500 + 140 * sinceBlast() / rechargeTime), 7, barColour);
+  fillBox(kBarLeft, kBarTop, static_cast<float>(kBarLeft + kBarWidth * sinceBlast() / rechargeTime),
+          kBarBottom, barColour);
 
-  moveCursor(1, 1);
+  moveCursor(kMegaChowRow, kMegaChowColumn);
   if (10.0L * game.megaChow <= game.megaChowTarget) {
     setColour(kColours.warning, -1);
     if (isOdd(readClock() * 2.0L)) printMegaChowLine();

@@ -11,6 +11,7 @@
 #include "altgr.h"
 #include "focus_click.h"
 #include "key_stream.h"
+#include "key_table.h"
 #include "keymap.h"
 
 struct _XDisplay;
@@ -20,7 +21,7 @@ struct SdlKeyboard {
   bool active = false;
   // Keys that fold onto one set-1 code (the two Ctrls) keep it down until both are up.
   std::array<bool, SDL_NUM_SCANCODES> held{};
-  std::array<std::uint8_t, 128> holders{};
+  std::array<std::uint8_t, kKeyTableSize> holders{};
   // The text event after a press that decided its own code (Alt+letter) is not typed again.
   bool dropText = false;
   // Right Alt with a key that types text without it: AltGr where the layout has it. The press's

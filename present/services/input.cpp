@@ -6,6 +6,7 @@
 #include <cfenv>
 
 #include "field.h"
+#include "key_table.h"
 #include "window.h"
 #include "window_state.h"
 
@@ -22,7 +23,7 @@ void startPlatform() {
 
 std::int32_t keyDown(std::int32_t scanCode) {
   windowPoll();
-  if (scanCode < 0 || scanCode > 127) return 0;
+  if (scanCode < 0 || scanCode >= kKeyTableSize) return 0;
   return keyState(scanCode);
 }
 

@@ -1,6 +1,6 @@
-// Keyboard, pointer, clock and random services: the key-state table, focus, pointer readings,
-// the 15-code key buffer and its byte encodings, pointer requests, the game clock and the
-// random generator.
+// Keyboard, pointer, clock and random services as the game calls them: keyDown's bound, a
+// button released outside, the key buffer's byte encodings, pointer requests, the game clock and
+// the random generator. The shared state behind them is tested in tests/backend.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,28 +15,11 @@
 #include "input.h"
 #include "key_codes.h"
 #include "numeric.h"
+#include "pointer_reading.h"
 #include "screen.h"
 #include "window_state.h"
 
 namespace {
-
-struct Reading {
-  std::int32_t x, y, wheel, buttons;
-  bool operator==(const Reading&) const = default;
-};
-
-Reading pointer() {
-  Reading r{};
-  readPointer(r.x, r.y, r.wheel, r.buttons);
-  return r;
-}
-
-std::ostream& operator<<(std::ostream& out, const Reading& r) {
-  return out << "(" << r.x << ", " << r.y << ", wheel " << r.wheel << ", buttons " << r.buttons
-             << ")";
-}
-
-constexpr Reading kNoPosition{-1, -1, -1, -1};
 
 class InputTest : public ::testing::Test {
  protected:
@@ -65,39 +47,6 @@ TEST_F(InputTest, KeyDownReadsOneWhileHeldAndZeroOutsideTheTable) {
   EXPECT_EQ(keyDown(127), 1);
 }
 
-TEST_F(InputTest, LosingTheFocusReleasesEverything) {
-  fakePointer(100, 200);
-  fakeButton(0, true);
-  for (int code = 0; code < 128; ++code) fakeKey(code, true);
-  fakeFocus(false);
-  int held = 0;
-  for (int code = 0; code < 128; ++code) held += keyDown(code) != 0;
-  EXPECT_EQ(held, 0);
-  EXPECT_EQ(pointer(), kNoPosition);
-
-  fakeFocus(true);
-  EXPECT_EQ(keyDown(1), 0) << "keys stay up until pressed again";
-  EXPECT_EQ(pointer(), (Reading{100, 200, 0, 0}));
-}
-
-TEST_F(InputTest, PointerInsideTheDrawingArea) {
-  EXPECT_EQ(pointer(), kNoPosition) << "a fresh window has the pointer outside";
-  const int corners[][2] = {{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 240}};
-  for (const auto& c : corners) {
-    fakePointer(c[0], c[1]);
-    EXPECT_EQ(pointer(), (Reading{c[0], c[1], 0, 0}));
-  }
-  fakeButton(0, true);
-  fakeButton(2, true);
-  EXPECT_EQ(pointer().buttons, 5);
-  fakeButton(0, false);
-  fakeButton(1, true);
-  EXPECT_EQ(pointer().buttons, 6);
-  pointerWordTurnWheel(3);
-  pointerWordTurnWheel(-5);
-  EXPECT_EQ(pointer().wheel, -2);
-}
-
 // A button released outside the window never reaches it; the reading outside forgets the
 // buttons so it does not stay pressed.
 TEST_F(InputTest, ButtonReleasedOutsideReadsReleasedWhenBack) {
@@ -110,26 +59,6 @@ TEST_F(InputTest, ButtonReleasedOutsideReadsReleasedWhenBack) {
   EXPECT_FALSE(outside.buttons > 0);
   fakePointer(70, 80);
   EXPECT_EQ(pointer(), (Reading{70, 80, 0, 0}));
-}
-
-// The window publishes a place as over the drawing area only when it is a pixel of it.
-TEST_F(InputTest, APlaceOffTheDrawingAreaReadsAsOutside) {
-  const int off[][2] = {{640, 0}, {0, 480}, {640, 480}, {1023, 100}, {100, 511}, {-1, 0}, {0, -1}};
-  for (const auto& p : off) {
-    pointerWordSetPosition(true, true, p[0], p[1]);
-    EXPECT_EQ(pointer(), kNoPosition) << p[0] << "," << p[1];
-  }
-  pointerWordSetPosition(true, true, 639, 479);
-  EXPECT_EQ(pointer(), (Reading{639, 479, 0, 0}));
-}
-
-TEST_F(InputTest, TheKeyBufferKeepsTheLastFifteenOldestFirst) {
-  EXPECT_EQ(readKey(), "");
-  const std::string typed = "abcdefghijklmnopqrst";  // 20 codes
-  fakeTypeText(typed);
-  for (int i = 5; i < 20; ++i) EXPECT_EQ(readKey(), std::string(1, typed[i]));
-  EXPECT_EQ(readKey(), "");
-  EXPECT_EQ(readKey(), "");
 }
 
 TEST_F(InputTest, ReadKeyEncodesCharactersAndExtendedCodes) {

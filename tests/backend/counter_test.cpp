@@ -1,6 +1,7 @@
-// The system clock behind the game clock: which source it picks, the counter's calibration from
-// injected readings, the fallback's conversion, the clamp, and the clock of this machine. The
-// sampling loop and the checks while it runs are in clock_steps_test.cpp.
+// The system clock behind the game clock: which source it picks (CPUs as tables of CPUID leaves,
+// the kernel's clock source), the counter's calibration from injected readings, the fallback's
+// conversion, the clamp, and the clock of this machine. The sampling loop and the checks while it
+// runs are in counter_steps_test.cpp.
 #include <gtest/gtest.h>
 
 #include <time.h>
@@ -26,6 +27,46 @@ TEST(SystemClock, TheCounterOnlyWhereItIsInvariantAndTheKernelsSource) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(counterIsUsable(c.invariant, c.source), c.usable) << c.invariant << " " << c.source;
+  }
+}
+
+// CPUs as tables of their extended CPUID leaves. Leaf 0x80000000 names the highest; only where
+// that reaches 0x80000007 does bit 8 of its EDX count. Each CPU's leaf 0x80000008 carries the
+// opposite bits, so a probe that asks the wrong leaf answers wrongly.
+TEST(SystemClock, TheCounterIsInvariantByBitEightOfLeaf80000007) {
+  constexpr std::uint32_t kBit8 = 1u << 8;
+  struct Cpu {
+    const char* name;
+    bool extended;          // answers leaf 0x80000000 at all
+    std::uint32_t highest;  // its EAX
+    bool answers7;          // answers leaf 0x80000007 (a CPU may, past its highest)
+    std::uint32_t edx7;
+    bool invariant;
+  } const cpus[] = {
+      {"highest 0x80000008, the bit alone", true, 0x80000008u, true, kBit8, true},
+      {"highest exactly 0x80000007", true, 0x80000007u, true, kBit8, true},
+      {"highest 0x8000001F, every bit", true, 0x8000001Fu, true, ~0u, true},
+      {"the bit clear, every other set", true, 0x80000008u, true, ~kBit8, false},
+      {"highest 0x80000006, leaf 7 stale with the bit", true, 0x80000006u, true, kBit8, false},
+      {"highest 0x80000000", true, 0x80000000u, true, kBit8, false},
+      {"no extended leaves", false, 0x80000008u, true, kBit8, false},
+      {"leaf 7 unanswered", true, 0x80000007u, false, kBit8, false},
+  };
+  for (const Cpu& cpu : cpus) {
+    const CpuidReader cpuid = [&cpu](std::uint32_t leaf) {
+      // Registers are filled in even where the leaf is not read: the probe must not trust them.
+      switch (leaf) {
+        case 0x80000000u:
+          return CpuidLeaf{cpu.extended, cpu.highest, 0, 0, 0};
+        case 0x80000007u:
+          return CpuidLeaf{cpu.answers7, 0, 0, 0, cpu.edx7};
+        case 0x80000008u:
+          return CpuidLeaf{cpu.highest >= 0x80000008u, 0, 0, 0, ~cpu.edx7};
+        default:
+          return CpuidLeaf{};
+      }
+    };
+    EXPECT_EQ(counterIsInvariant(cpuid), cpu.invariant) << cpu.name;
   }
 }
 
