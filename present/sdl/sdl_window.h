@@ -27,6 +27,11 @@ struct SdlWindow {
   bool fullScreen = false;
   bool hidden = false;  // or minimised
   full_screen::Switch fullScreenSwitch;
+  pacing::Duration refreshReadAt{};  // when the display's refresh was last read
+
+  // Focused as the X server has it, where no window manager tells SDL (x_focus.h).
+  bool focusWithoutManager = false;
+  Uint32 focusAskedAt = 0;  // SDL time of the last look at the X server's focus
 
   // The pointer in window points, as the last event told it, and the cursor.
   int pointerX = -1;
@@ -56,6 +61,9 @@ void geometryMeasure(SdlWindow& w);
 void geometryChanged(SdlWindow& w);
 // Carries out the next full-screen switch when one is due (full_screen.h).
 void geometrySwitchFullScreen(SdlWindow& w);
+// Reads the display's refresh again once a second: a mode change, or a move to another output,
+// may come with no event SDL reports.
+void geometryFollowRefresh(SdlWindow& w, pacing::Duration now);
 
 // --- The pointer and the cursor (window_pointer.cpp) -----------------------------------------
 

@@ -1,8 +1,11 @@
 // Whether SDL's video driver can show the window, and why not (video_drivers.h).
 #include "video_drivers.h"
 
+#include "wayland_display.h"
+
 #include <SDL.h>
 
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +14,9 @@
 #endif
 
 namespace {
+
+// Why SDL was kept off its Wayland driver; empty when it was not.
+std::string waylandAvoided;
 
 bool drawsNowhere(std::string_view name) {
   return name == "offscreen" || name == "dummy" || name == "evdev";
@@ -67,7 +73,7 @@ std::string videoDriverFailures() {
   // With the events up, a driver's failure leaves SDL's reason for it as the last error; without,
   // the clean-up after it overwrites that.
   SDL_InitSubSystem(SDL_INIT_EVENTS);
-  std::string report;
+  std::string report = waylandAvoided;
   for (const std::string& name : names) {
     if (!report.empty()) report += "; ";
     report += name + ": ";
@@ -81,4 +87,31 @@ std::string videoDriverFailures() {
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return report.empty() ? "SDL has no video driver" : report;
+}
+
+bool videoDriversAvoidSeatless(const char* title) {
+  std::vector<std::string> names = askedFor();
+  const bool anyDriver = names.empty();
+  if (anyDriver) {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) names.emplace_back(SDL_GetVideoDriver(i));
+  }
+  std::string others;
+  bool wayland = false;
+  for (const std::string& name : names) {
+    if (name == "wayland") {
+      wayland = true;
+    } else if (!(anyDriver && drawsNowhere(name))) {  // named, they would count as asked for
+      others += (others.empty() ? "" : ",") + name;
+    }
+  }
+  if (!wayland || waylandOffersSeat()) return true;
+  waylandAvoided = "wayland: the compositor offers no seat (no keyboard or pointer)";
+  if (others.empty()) {
+    std::fprintf(stderr, "%s: no video driver can show the window: %s\n", title,
+                 waylandAvoided.c_str());
+    return false;
+  }
+  // Over SDL_VIDEODRIVER too, which SDL otherwise takes before a hint.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
+  return true;
 }

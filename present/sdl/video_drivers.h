@@ -12,3 +12,8 @@ bool videoDriverShows();
 // tries (those SDL_VIDEODRIVER names, or else all it has) up to the first that starts, each tried
 // again on its own for SDL's word on why it failed. Leaves the video system stopped.
 std::string videoDriverFailures();
+
+// Keeps SDL off its Wayland driver where the compositor offers no seat: SDL 2.26 crashes inside
+// SDL_Init there. False, after saying why on stderr, when Wayland is the only driver asked for.
+// Called before SDL_Init.
+bool videoDriversAvoidSeatless(const char* title);

@@ -3,13 +3,18 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "full_screen.h"
 #include "key_codes.h"
 #include "sdl_input.h"
 #include "sdl_window.h"
+#include "wayland_display.h"
 #include "window_state.h"
+#include "x_focus.h"
 
 namespace {
 
@@ -21,6 +26,24 @@ struct Batch {
   int fullScreenToggles = 0;
 };
 
+// How often the X server's focus is asked while the pointer moves over a window SDL does not
+// call focused: under a window manager that is another window's, and asking costs a round trip.
+constexpr Uint32 kFocusAskMilliseconds = 250;
+
+// Without a window manager SDL hears of no focus change, and input counts only in the active
+// window: where SDL's events come to a window it does not call focused, the X server's focus
+// tells. Keys and motion only: a click there is the focusing click's (focus_click.h).
+void askForFocus(SdlWindow& w, Uint32 ms, bool key) {
+  if (inputActive(w.keyboard) || (SDL_GetWindowFlags(w.window) & SDL_WINDOW_INPUT_FOCUS) != 0) {
+    return;
+  }
+  if (!key && ms - w.focusAskedAt < kFocusAskMilliseconds) return;
+  w.focusAskedAt = ms;
+  if (!xFocusIsTheWindows(w.window)) return;
+  w.focusWithoutManager = true;
+  inputFocus(w.keyboard, true, ms);
+}
+
 void onWindowEvent(SdlWindow& w, const SDL_WindowEvent& event, Batch& batch) {
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
@@ -28,10 +51,17 @@ void onWindowEvent(SdlWindow& w, const SDL_WindowEvent& event, Batch& batch) {
       keyBufferPut(kExtended | key::kCloseRequest);  // in its place among the typed keys
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      w.focusWithoutManager = false;  // SDL hears of focus again
       inputFocus(w.keyboard, true, event.timestamp);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+      w.focusWithoutManager = false;
       inputFocusLost(w.keyboard);
+      break;
+    case SDL_WINDOWEVENT_ENTER:
+    case SDL_WINDOWEVENT_LEAVE:
+      // A focus that follows the pointer goes where it goes.
+      if (w.focusWithoutManager) w.focusWithoutManager = xFocusIsTheWindows(w.window);
       break;
     case SDL_WINDOWEVENT_MOVED:
     case SDL_WINDOWEVENT_RESIZED:
@@ -64,6 +94,7 @@ void handle(SdlWindow& w, const SDL_Event& event, Batch& batch) {
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+      askForFocus(w, event.key.timestamp, true);
       if (inputKey(w.keyboard, event.key)) ++batch.fullScreenToggles;
       break;
     case SDL_TEXTINPUT:
@@ -72,7 +103,14 @@ void handle(SdlWindow& w, const SDL_Event& event, Batch& batch) {
     case SDL_SYSWMEVENT:
       inputSystemEvent(w.keyboard, event.syswm);
       break;
+    case SDL_KEYMAPCHANGED:
+      // SDL 2.26 does not enable text input for a keyboard that comes after the start (on
+      // Wayland, a seat that gains its keyboard): its keys arrive, but never their text.
+      SDL_StopTextInput();
+      SDL_StartTextInput();
+      break;
     case SDL_MOUSEMOTION:
+      askForFocus(w, event.motion.timestamp, false);
       w.pointerX = event.motion.x;
       w.pointerY = event.motion.y;
       pointerPublish(w);
@@ -100,7 +138,20 @@ void handle(SdlWindow& w, const SDL_Event& event, Batch& batch) {
   }
 }
 
+[[noreturn]] void connectionLost(SdlWindow& w, const std::string& why) {
+  std::fprintf(stderr, "%s: %s\n", SDL_GetWindowTitle(w.window), why.c_str());
+  // As on X, where Xlib ends the program when the display goes; no teardown (window_requests.cpp).
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 void endBatch(SdlWindow& w, const Batch& batch) {
+  // SDL reports a lost Wayland connection as a quit, the close control's event.
+  if (batch.quits > 0) {
+    if (const std::string why = waylandConnectionLost(w.window); !why.empty()) {
+      connectionLost(w, why);
+    }
+  }
   inputEndOfBatch(w.keyboard);
   // A quit without its window event (SIGINT aside, which ends the program) is a close too.
   for (int i = batch.quits - batch.windowCloses; i > 0; --i) {
@@ -109,7 +160,8 @@ void endBatch(SdlWindow& w, const Batch& batch) {
   // Toggles asked for while one was being carried out are merged; the count decides the state.
   full_screen::press(w.fullScreenSwitch, batch.fullScreenToggles);
   geometrySwitchFullScreen(w);
-  inputFocus(w.keyboard, (geometryReadFlags(w) & SDL_WINDOW_INPUT_FOCUS) != 0);
+  inputFocus(w.keyboard,
+             (geometryReadFlags(w) & SDL_WINDOW_INPUT_FOCUS) != 0 || w.focusWithoutManager);
   pointerPublish(w);
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "display_rate.h"
 #include "full_screen.h"
 #include "sdl_present.h"
 #include "sdl_window.h"
@@ -19,13 +20,14 @@ void geometryMeasure(SdlWindow& w) {
   SDL_GetWindowSize(w.window, &w.width, &w.height);
   presenterMeasure(w.presenter);
   geometryReadFlags(w);
-  w.book.refresh = {};
-  SDL_DisplayMode mode;
-  const int display = SDL_GetWindowDisplayIndex(w.window);
-  if (display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
-    w.book.refresh = std::chrono::duration_cast<pacing::Duration>(
-        std::chrono::duration<double>(1.0 / mode.refresh_rate));
-  }
+  w.book.refresh = displayRefreshPeriod(w.window);
+  w.refreshReadAt = windowNow();
+}
+
+void geometryFollowRefresh(SdlWindow& w, pacing::Duration now) {
+  if (now - w.refreshReadAt < std::chrono::seconds(1)) return;
+  w.book.refresh = displayRefreshPeriod(w.window);
+  w.refreshReadAt = now;
 }
 
 void geometrySwitchFullScreen(SdlWindow& w) {

@@ -15,6 +15,7 @@
 #include "x_errors.h"
 
 bool windowOpenSdl(SdlWindow& w, const char* title) {
+  if (!videoDriversAvoidSeatless(title)) return false;
   // Without a display SDL falls back to drawing nowhere; a game nobody can see is an error.
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0 || !videoDriverShows()) {
     std::fprintf(stderr, "%s: no video driver can show the window: %s\n", title,

@@ -46,6 +46,7 @@ constexpr auto kRestLimit = milliseconds(500);
     }
     eventsTake(w, wait);
     requestsCarryOut(w);
+    geometryFollowRefresh(w, windowNow());
   }
 }
 

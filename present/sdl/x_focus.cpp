@@ -1,0 +1,24 @@
+// The X server's keyboard focus (x_focus.h).
+#include "x_focus.h"
+
+#include <SDL_syswm.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#endif
+
+bool xFocusIsTheWindows(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(info.info.x11.display, &focus, &revert);
+  if (focus == info.info.x11.window) return true;
+  return focus == PointerRoot && SDL_GetMouseFocus() == window;
+#else
+  (void)window;
+  return false;
+#endif
+}
