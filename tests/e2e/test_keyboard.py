@@ -12,8 +12,9 @@ import time
 
 import case
 from oracle import PROMPT, START_SCREEN
-from session import HOLD, Game, XSession, has_focus
+from session import XSession, has_focus
 from x11 import Display, XTestFakeKeyEvent, wait_settled, wait_until
+from x_game import HOLD, XGame
 
 RIGHT_ALT, Q = 108, 24  # X keycodes of the evdev keymap Xvfb uses
 
@@ -121,7 +122,7 @@ class NoWindowManager(XSession):
         pass
 
 
-class UnmanagedGame(Game):
+class UnmanagedGame(XGame):
     def _ensure_focus(self):
         self.session.xdotool("windowfocus", "--sync", self.window)
         wait_until(lambda: has_focus(self.session, self.window), 3,

@@ -19,9 +19,9 @@ import time
 import case
 import moves
 import servers
+from game import GameLost
 from oracle import (CONTINUE, DEATH, HEIGHT, PROMPT, START_SCREEN, WIDTH, disc_pixels,
                     ideal_box, near, picture_rect)
-from session import GameLost
 from shot import WindowShot
 from x11 import E2EFailure, wait_settled
 

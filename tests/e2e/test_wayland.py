@@ -21,10 +21,10 @@ import time
 import case
 import moves
 import rfb
+from game import GameLost
 from oracle import (DEATH, FONT, HEIGHT, PROMPT, START_SCREEN, WIDTH, corner_remnant,
                     disc_pixels, ideal_box, near, picture_rect)
-from session import GameLost
-from shot import Shot, WindowShot
+from shot import Shot
 from wayland import WaylandSession
 from x11 import E2EFailure, wait_settled
 
@@ -77,8 +77,7 @@ class SwayTestCase(case.GameTestCase):
 
     def window(self, game):
         """The whole window at the output's pixels."""
-        game.last = WindowShot.of(game)
-        return game.last
+        return game.grab_window()
 
     def wait_window(self, game, check, what, describe=None):
         return game.wait_for(check, what, SHOWN, describe=describe,

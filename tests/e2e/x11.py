@@ -1,6 +1,6 @@
 """The X connection of the e2e tests: Xlib, XTEST and XFixes (the pointer's image) through
-ctypes, Display, E2EFailure, wait_until and wait_settled. Used by session.py, the test files and
-tools (soak, screenshots)."""
+ctypes, Display, E2EFailure, wait_until and wait_settled. Used by the other harness modules,
+the test files and tools (soak, screenshots)."""
 
 import array
 import ctypes
