@@ -1,18 +1,95 @@
-"""A game in an X window of any size (ScaledGame): input in window points, and waits on grabs
-of the whole window. Used by test_desktop.py and test_picture.py."""
+"""A game in an X window of any size (ScaledGame): the page read back through the window's
+scale, input in page pixels or window points, and waits on grabs of the whole window. Used by
+test_desktop.py, test_picture.py and bench/latency_bench."""
 
+import array
+import ctypes
+import operator
 import time
 
+import x11
 from game import GameLost
-from oracle import DEATH, LEVEL_1_FINISHED, WIDTH, ideal_box, near
-from shot import centre
+from oracle import DEATH, HEIGHT, LEVEL_1_FINISHED, WIDTH, ideal_box, near, picture_rect
+from shot import Shot, centre
 from x11 import E2EFailure, wait_until
 from x_game import XGame
 
 
+def middle(pixel, start, size, page):
+    """The window pixel in the middle of those that read as page pixel `pixel` along one axis,
+    where a pointer put there reads that pixel back."""
+    lo = start + -(-pixel * size // page)
+    hi = start + -(-(pixel + 1) * size // page) - 1
+    return (lo + hi + 1) // 2 if hi >= lo else lo
+
+
+def pure(start, size, page):
+    """For each page pixel along one axis, a window pixel that shows its colour alone under the
+    sharp scale (nearest up to the whole multiple k, then linear with centred samples): the
+    middle one of those whose sample falls inside the pixel's k pixels of the multiple, or the
+    nearest sample where none does (a scale below 2)."""
+    k = max(1, -(-size // page))
+    big = k * page
+    alone = [[] for _ in range(page)]
+    nearest = [None] * page
+    for u in range(size):
+        s = min(max((2 * u + 1) * big / (2 * size) - 0.5, 0), big - 1)
+        first = int(s)
+        if first // k == min(first + 1, big - 1) // k:
+            alone[first // k].append(u)
+        p = min(int(s + 0.5) // k, page - 1)
+        if nearest[p] is None:
+            nearest[p] = u
+    return [start + (a[len(a) // 2] if a else (nearest[p] if nearest[p] is not None else 0))
+            for p, a in enumerate(alone)]
+
+
 class ScaledGame(XGame):
-    """A game whose window may have any size: point() takes window points; grab_window() and
-    the waits below read the whole window."""
+    """A game whose window may have any size. grab() reads the page back through the window's
+    scale, each page pixel from a window pixel that shows it alone; move() takes page pixels to
+    the window points over them, point() takes window points; grab_window() and the waits
+    below read the whole window."""
+
+    _geometry = None  # the window's size that _pick and _rows were made for
+
+    def area(self):
+        """Where the window shows the page now: (x, y, w, h)."""
+        return picture_rect(*self.size())
+
+    def window_point(self, x, y):
+        """The window point over the middle of page pixel (x, y)."""
+        ax, ay, aw, ah = self.area()
+        return middle(x, ax, aw, WIDTH), middle(y, ay, ah, HEIGHT)
+
+    def grab(self):
+        self._check_alive("while grabbing")
+        w, h = self.size()
+        if (w, h) == (WIDTH, HEIGHT):
+            return super().grab()
+        ax, ay, aw, ah = self.area()
+        if self._geometry != (w, h):
+            self._geometry = (w, h)
+            self._pick = operator.itemgetter(*[c - ax for c in pure(ax, aw, WIDTH)])
+            self._rows = pure(ay, ah, HEIGHT)
+        # Only the rows read, one by one: a whole 4K window is a fifth of a second to fetch.
+        out = array.array("I")
+        for y in self._rows:
+            image = x11.XGetImage(self.x.d, self.window, ax, y, aw, 1, x11.AllPlanes, x11.ZPixmap)
+            if not image:
+                raise E2EFailure(f"XGetImage of row {y} of window {self.window:#x} failed")
+            try:
+                data = bytearray(ctypes.string_at(image.contents.data, 4 * aw))
+            finally:
+                x11.XDestroyImage(image)
+            data[3::4] = bytes(aw)  # the pad byte of the 24-bit visual
+            out.extend(self._pick(array.array("I", data)))
+        self.last = Shot(out, time.monotonic())
+        return self.last
+
+    def move(self, x, y):
+        self.pointer = (x, y)
+        u, v = self.window_point(x, y)
+        self.session.xdotool("mousemove", self.origin[0] + u, self.origin[1] + v)
 
     def point(self, x, y):
         """Moves the pointer to point (x, y) of the window."""
