@@ -1,5 +1,6 @@
 """What a test does with a running game, step by step, on any display server: the way into play
-and the player's disc (WayIntoPlay, a part of every game.Game). Used by game.py."""
+and the player's disc (WayIntoPlay, a part of every game.Game), and Right Alt with Q at the
+prompt (right_alt_with_q). Used by the games' modules and the tests of keys."""
 
 from oracle import PROMPT, START_SCREEN, disc_pixels
 from shot import centre
@@ -41,3 +42,26 @@ class WayIntoPlay:
         return self.wait_for(self.player_at(x, y), f"{what} at ({x}, {y})", timeout,
                              describe=where)[0]
 
+
+def right_alt_with_q(test, game, with_q, typed, alone, q=None, timeout=5.0,
+                     what="nothing else typed"):
+    """Right Alt held over Q at the prompt, pressed by with_q(), types `typed` (AltGr's
+    character, or nothing where Right Alt is Alt); Q alone, pressed by q() (game.key("q") by
+    default), is q; Right Alt alone, pressed by alone(), is a key of the key table and passes
+    the start screen. Each step shows within `timeout` seconds."""
+    game.wait_text(1, 1, PROMPT, timeout=10)
+    with_q()
+    game.wait_text(1, 1, PROMPT + typed, timeout=timeout)
+    game.type("5")
+    if q:
+        q()
+    else:
+        game.key("q")
+    line = PROMPT + typed + "5q"
+    shot = game.wait_text(1, 1, line, timeout=timeout)
+    test.assertEqual(shot.text(1, len(line) + 1).strip(), "", what)
+    game.key("Return")
+    game.wait_text(1, 1, START_SCREEN, timeout=timeout)
+    game.move(320, 240)
+    alone()
+    game.wait_text(1, 52, "Peta-blast", timeout=timeout)
