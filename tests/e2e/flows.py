@@ -1,6 +1,5 @@
-"""What a test does with a running game, step by step, on any display server: the way into play
-and the player's disc (WayIntoPlay, a part of every game.Game), and Right Alt with Q at the
-prompt (right_alt_with_q). Used by the games' modules and the tests of keys."""
+"""What a test does with a running game on any server: the way into play and the player's disc
+(WayIntoPlay, part of every game.Game), Right Alt with Q at the prompt. Used by game.py, tests."""
 
 from oracle import PROMPT, START_SCREEN, disc_pixels
 from shot import centre

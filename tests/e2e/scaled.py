@@ -1,6 +1,5 @@
-"""A game in an X window of any size (ScaledGame): the page read back through the window's
-scale, input in page pixels or window points, and waits on grabs of the whole window. Used by
-test_desktop.py, test_picture.py and bench/latency_bench."""
+"""A game in an X window of any size (ScaledGame): the page read back through the scale, input in
+page pixels or window points. Used by test_desktop.py, test_picture.py, bench/latency_bench."""
 
 import array
 import ctypes

@@ -1,6 +1,5 @@
-"""An X server on a free display with openbox, ready for games: Xvfb, or Xorg on the dummy video
-driver with a refresh rate as a monitor has (XSession), or on a 1920 x 1080 screen (BigScreen).
-Used by servers.py, case.py, the tests and the tools."""
+"""X servers on a free display with openbox, ready for games: Xvfb or Xorg on the dummy driver
+(XSession), and a 1920 x 1080 screen (BigScreen). Used by servers.py, case.py, tests and tools."""
 
 import math
 import os

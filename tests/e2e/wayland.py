@@ -1,7 +1,5 @@
-"""A headless sway with wayvnc, ready for games (WaylandSession): sway's tree and commands
-through its IPC, input and pictures through wayvnc's Unix socket (rfb.py), the keyboard's layout
-as libxkbcommon reads it. Used by servers.py, test_wayland.py, tools/sway_run and
-bench/latency_bench.
+"""A headless sway with wayvnc, ready for games (WaylandSession): its IPC, wayvnc's Unix socket,
+the layout's keys. Used by servers.py, test_wayland.py, tools/sway_run and bench/latency_bench.
 
 sway refuses to run as root; run as root (as CI does), the session runs sway, wayvnc and the
 games as the user nobody, from a private folder of the session's own. Nothing listens on the

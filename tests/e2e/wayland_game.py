@@ -1,6 +1,5 @@
-"""A running grazer8 / grazer32 in a headless sway (wayland.py): its window from sway's tree,
-input through wayvnc in drawing-area pixels and X key names, grabs from wayvnc's framebuffer.
-Used by wayland.WaylandSession.launch()."""
+"""A running grazer8 / grazer32 in a headless sway: its window from sway's tree, input and grabs
+through wayvnc (rfb.py). Used by wayland.WaylandSession.launch()."""
 
 import array
 import time

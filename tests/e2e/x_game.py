@@ -1,6 +1,5 @@
-"""A running grazer8 / grazer32 in an X session (session.py): its window, input through XTEST
-(xdotool) and grabs of the drawing area. Used by session.XSession.launch(), scaled.py and the
-tests of X."""
+"""A running grazer8 / grazer32 in an X session: its window, input through XTEST (xdotool), grabs
+of the drawing area. Used by session.XSession.launch(), scaled.py and the X tests."""
 
 import math
 import os
