@@ -27,10 +27,12 @@ import sys
 import time
 import unittest
 
+from game import GameLost
 from oracle import DEATH, edition
-from session import Game, GameLost, XSession
+from session import XSession
 from shot import Shot
 from x11 import E2EFailure
+from x_game import XGame
 
 PROGRAM = None  # set by main() from the command line
 STARTED = time.monotonic()
@@ -62,7 +64,7 @@ class GameTestCase(unittest.TestCase):
     """One X session per test class; each test launches the games it needs."""
 
     session_class = XSession
-    game_class = Game
+    game_class = XGame
     session = None
 
     @classmethod

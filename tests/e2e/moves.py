@@ -4,8 +4,8 @@ enemies (blasting them, for the soak). Used by the tests, tools/soak and tools/s
 import math
 import time
 
+from game import GameLost
 from oracle import DEATH, HUD_BOTTOM, blast_rings, mega_chow
-from session import GameLost
 
 
 def enemies(game, shot):

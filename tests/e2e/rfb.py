@@ -1,5 +1,5 @@
 """A small RFB 3.8 client over a Unix socket: key, extended key and pointer events in, the
-framebuffer out. The Wayland session (wayland.py) speaks it to wayvnc."""
+framebuffer out. wayland.py and wayland_game.py speak it to wayvnc."""
 
 import array
 import select

@@ -21,7 +21,7 @@ def open_session(name, layout="us", screen=(1280, 720), scale=1):
     output's scale (X has none: 1 only).
 
     What test_servers.py asks of a session: launch(), focus_elsewhere(), focus_back(game),
-    refresh_rate() (Hz, 0 where the display reports none), close(). Of a game, session.Game's
+    refresh_rate() (Hz, 0 where the display reports none), close(). Of a game, game.Game's
     input (key names as xdotool takes them, "ISO_Level3_Shift" being the Right Alt key;
     chord(..., hold=), burst(names, times), move() in drawing-area pixels of a 640 x 480
     window, point() in window points), grab(), window_shot(), fullscreen(), size(), its waits

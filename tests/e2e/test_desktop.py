@@ -18,7 +18,8 @@ import time
 import case
 from oracle import (HEIGHT, HUD_BOTTOM, PROMPT, START_SCREEN, WIDTH, corner_remnant, disc_pixels,
                     ideal_box, near, picture_rect)
-from session import BigScreen, ScaledGame
+from scaled import ScaledGame
+from session import BigScreen
 from shot import read_png_argb
 from x11 import wait_until
 

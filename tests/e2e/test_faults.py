@@ -14,8 +14,10 @@ import time
 
 import case
 import moves
+from game import GameLost
 from oracle import HUD_BOTTOM, PROMPT, START_SCREEN, corner_remnant, disc_pixels, mega_chow
-from session import GameLost, XSession, vm_rss_kib
+from processes import vm_rss_kib
+from session import XSession
 from shot import Shot, centre
 from x11 import Display, E2EFailure, wait_until
 

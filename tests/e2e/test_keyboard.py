@@ -11,9 +11,11 @@ import subprocess
 import time
 
 import case
+import flows
 from oracle import PROMPT, START_SCREEN
-from session import HOLD, Game, XSession, has_focus
+from session import XSession, has_focus
 from x11 import Display, XTestFakeKeyEvent, wait_settled, wait_until
+from x_game import HOLD, XGame
 
 RIGHT_ALT, Q = 108, 24  # X keycodes of the evdev keymap Xvfb uses
 
@@ -121,7 +123,7 @@ class NoWindowManager(XSession):
         pass
 
 
-class UnmanagedGame(Game):
+class UnmanagedGame(XGame):
     def _ensure_focus(self):
         self.session.xdotool("windowfocus", "--sync", self.window)
         wait_until(lambda: has_focus(self.session, self.window), 3,
@@ -194,19 +196,15 @@ class KeyboardWithoutWindowManagerTest(case.GameTestCase):
         # table, which passes the start screen.
         for layout, typed in (("de", "@"), ("us", "")):
             game = self.launch()
-            game.wait_text(1, 1, PROMPT, timeout=10)
-            self.layout(layout)
-            self.keycodes((RIGHT_ALT, True), (Q, True), (Q, False), (RIGHT_ALT, False))
-            game.type("5")
-            self.keycodes((Q, True), (Q, False))
-            line = PROMPT + typed + "5q"
-            shot = game.wait_text(1, 1, line)
-            self.assertEqual(shot.text(1, len(line) + 1).strip(), "", f"{layout}: nothing else")
-            game.key("Return")
-            game.wait_text(1, 1, START_SCREEN)
-            game.move(320, 240)
-            self.keycodes((RIGHT_ALT, True), (RIGHT_ALT, False))
-            game.wait_text(1, 52, "Peta-blast")
+
+            def right_alt_q():
+                self.layout(layout)
+                self.keycodes((RIGHT_ALT, True), (Q, True), (Q, False), (RIGHT_ALT, False))
+
+            flows.right_alt_with_q(self, game, right_alt_q, typed,
+                                   lambda: self.keycodes((RIGHT_ALT, True), (RIGHT_ALT, False)),
+                                   q=lambda: self.keycodes((Q, True), (Q, False)),
+                                   what=f"{layout}: nothing else")
             game.close()
 
 if __name__ == "__main__":

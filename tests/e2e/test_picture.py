@@ -11,9 +11,11 @@ import array
 import time
 
 import case
+from game import GameLost
 from oracle import (DEATH, HEIGHT, PROMPT, WIDTH, disc_pixels, picture_rect, sharp_axis,
                     sharp_fault)
-from session import BigScreen, GameLost, ScaledGame, XSession
+from scaled import ScaledGame
+from session import BigScreen, XSession
 from shot import Shot
 
 

@@ -17,11 +17,12 @@ import sys
 import time
 
 import case
+import flows
 import moves
 import servers
+from game import GameLost
 from oracle import (CONTINUE, DEATH, HEIGHT, PROMPT, START_SCREEN, WIDTH, disc_pixels,
                     ideal_box, near, picture_rect)
-from session import GameLost
 from shot import WindowShot
 from x11 import E2EFailure, wait_settled
 
@@ -296,19 +297,8 @@ class GermanLayoutCases(ServerCase):
         # AltGr+Q types '@' here; Q alone is q; AltGr alone is a key of the key table, which
         # passes the start screen.
         game = self.launch()
-        game.wait_text(1, 1, PROMPT, timeout=10)
-        game.chord("ISO_Level3_Shift", "q")
-        game.wait_text(1, 1, PROMPT + "@", timeout=SHOWN)
-        game.type("5")
-        game.key("q")
-        line = PROMPT + "@5q"
-        shot = game.wait_text(1, 1, line, timeout=SHOWN)
-        self.assertEqual(shot.text(1, len(line) + 1).strip(), "", "nothing else typed")
-        game.key("Return")
-        game.wait_text(1, 1, START_SCREEN, timeout=SHOWN)
-        game.move(320, 240)
-        game.key("ISO_Level3_Shift")
-        game.wait_text(1, 52, "Peta-blast", timeout=SHOWN)
+        flows.right_alt_with_q(self, game, lambda: game.chord("ISO_Level3_Shift", "q"), "@",
+                               lambda: game.key("ISO_Level3_Shift"), timeout=SHOWN)
 
 
 def main():

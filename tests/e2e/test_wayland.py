@@ -19,12 +19,13 @@ import tempfile
 import time
 
 import case
+import flows
 import moves
 import rfb
+from game import GameLost
 from oracle import (DEATH, FONT, HEIGHT, PROMPT, START_SCREEN, WIDTH, corner_remnant,
                     disc_pixels, ideal_box, near, picture_rect)
-from session import GameLost
-from shot import Shot, WindowShot
+from shot import Shot
 from wayland import WaylandSession
 from x11 import E2EFailure, wait_settled
 
@@ -77,8 +78,7 @@ class SwayTestCase(case.GameTestCase):
 
     def window(self, game):
         """The whole window at the output's pixels."""
-        game.last = WindowShot.of(game)
-        return game.last
+        return game.grab_window()
 
     def wait_window(self, game, check, what, describe=None):
         return game.wait_for(check, what, SHOWN, describe=describe,
@@ -164,20 +164,14 @@ class WindowTest(SwayTestCase):
         # Right Alt+Q is Alt+Q, whose code the line editor ignores (AltGr on a German layout is
         # test_servers.py's); Right Alt alone is a key of the key table.
         game = self.launch()
-        game.wait_text(1, 1, PROMPT, timeout=10)
-        for code, down in ((RIGHT_ALT, True), (Q, True), (Q, False), (RIGHT_ALT, False)):
-            game.raw_key(code, down)
-            self.session.sync_input(0.05)
-        game.type("5")
-        game.key("q")
-        line = PROMPT + "5q"
-        shot = game.wait_text(1, 1, line, timeout=SHOWN)
-        self.assertEqual(shot.text(1, len(line) + 1).strip(), "", "nothing else typed")
-        game.key("Return")
-        game.wait_text(1, 1, START_SCREEN, timeout=SHOWN)
-        game.move(320, 240)
-        game.key("Alt_R")
-        game.wait_text(1, 52, "Peta-blast", timeout=SHOWN)
+
+        def right_alt_q():
+            for code, down in ((RIGHT_ALT, True), (Q, True), (Q, False), (RIGHT_ALT, False)):
+                game.raw_key(code, down)
+                self.session.sync_input(0.05)
+
+        flows.right_alt_with_q(self, game, right_alt_q, "", lambda: game.key("Alt_R"),
+                               timeout=SHOWN)
 
     def test_app_id_names_the_installed_desktop_entry(self):
         # The compositor finds the window's icon and name through the desktop entry whose name

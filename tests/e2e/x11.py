@@ -1,6 +1,5 @@
-"""The X connection of the e2e tests: Xlib, XTEST and XFixes (the pointer's image) through
-ctypes, Display, E2EFailure, wait_until and wait_settled. Used by session.py, the test files and
-tools (soak, screenshots)."""
+"""The X connection of the e2e tests through ctypes: Xlib, XTEST, XFixes (the pointer's image),
+Display, E2EFailure, wait_until, wait_settled. Used by the harness, its tests and tools."""
 
 import array
 import ctypes
