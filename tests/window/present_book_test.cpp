@@ -70,6 +70,12 @@ struct ScriptedHands final : present_book::Hands {
   }
   // A new frame that began after all input so far, visible from now on.
   void frameSeesInput() { frames.push_back({clock, frames.back().changes + 1, input}); }
+  // Input number `n` comes at `ms`, and a frame that sees it begins.
+  void inputSeenAt(double ms, std::uint64_t n) {
+    clock = at(ms);
+    input = n;
+    frameSeesInput();
+  }
 };
 
 // A book after a picture of the page alone at 100 ms, which showed input 1.
@@ -102,9 +108,7 @@ TEST(PresentBook, APageSawTheInputItsFrameBeganWith) {
 TEST(PresentBook, APictureOfTheFrameThatBeganWithTheInputCountsAsShowingIt) {
   ScriptedHands hands;
   present_book::Book book = settled(hands);
-  hands.clock = at(110);
-  hands.input = 2;
-  hands.frameSeesInput();
+  hands.inputSeenAt(110, 2);
   present_book::present(book, hands, at(104));
   EXPECT_EQ(hands.onScreen, 2u);
   EXPECT_EQ(book.shownInput, 2u);
@@ -116,9 +120,7 @@ TEST(PresentBook, APictureOfTheFrameThatBeganWithTheInputCountsAsShowingIt) {
 TEST(PresentBook, APicturePaintedAheadIsNewUntilItIsSentAndIsNotPaintedAgain) {
   ScriptedHands hands;
   present_book::Book book = settled(hands);
-  hands.clock = at(101);
-  hands.input = 2;
-  hands.frameSeesInput();
+  hands.inputSeenAt(101, 2);
   // Due at 104 ms, 3 ms off: painted at once.
   const pacing::Decision d = present_book::decide(book, present_book::look(hands), hands.clock);
   ASSERT_FALSE(d.present);
@@ -143,13 +145,9 @@ TEST(PresentBook, APicturePaintedAheadIsNewUntilItIsSentAndIsNotPaintedAgain) {
 TEST(PresentBook, InputAfterThePaintingAheadIsPaintedOverItBeforeTheSend) {
   ScriptedHands hands;
   present_book::Book book = settled(hands);
-  hands.clock = at(101);
-  hands.input = 2;
-  hands.frameSeesInput();
+  hands.inputSeenAt(101, 2);
   ASSERT_TRUE(present_book::paintAhead(book, hands));
-  hands.clock = at(102.5);
-  hands.input = 3;
-  hands.frameSeesInput();
+  hands.inputSeenAt(102.5, 3);
   hands.clock = at(104);
   present_book::present(book, hands, at(104));
   EXPECT_EQ(hands.paints, 2);
@@ -255,9 +253,7 @@ TEST(PresentBook, AFrameWaitThatRunsOutWaitsLongerNextTimeUpToTheLimit) {
 TEST(PresentBook, ARedrawIsPaintedWholeAndNeverTakenFromAPaintingAhead) {
   ScriptedHands hands;
   present_book::Book book = settled(hands);
-  hands.clock = at(101);
-  hands.input = 2;
-  hands.frameSeesInput();
+  hands.inputSeenAt(101, 2);
   ASSERT_TRUE(present_book::paintAhead(book, hands));
   book.redraw = true;  // an expose came meanwhile
   hands.clock = at(104);
