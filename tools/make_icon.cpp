@@ -97,8 +97,8 @@ bool checkPng(const char* path, int size) {
   }
   if (image.width != static_cast<png_uint_32>(size) ||
       image.height != static_cast<png_uint_32>(size)) {
-    std::fprintf(stderr, "%s: %u x %u pixels, not %d x %d\n", path, image.width, image.height,
-                 size, size);
+    std::fprintf(stderr, "%s: %u x %u pixels, not %d x %d\n", path, image.width, image.height, size,
+                 size);
     png_image_free(&image);
     return false;
   }
@@ -111,8 +111,8 @@ bool checkPng(const char* path, int size) {
   const std::vector<std::uint32_t> drawn = iconPixels(size);
   for (std::size_t i = 0; i < drawn.size(); ++i) {
     const std::uint8_t* b = &bytes[4 * i];
-    const std::uint32_t read = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 |
-                               std::uint32_t{b[2]} << 8 | b[3];
+    const std::uint32_t read =
+        std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
     if (read != drawn[i]) {
       std::fprintf(stderr, "%s: pixel (%zu, %zu) is 0x%08X, the services drew 0x%08X\n", path,
                    i % static_cast<std::size_t>(size), i / static_cast<std::size_t>(size),
