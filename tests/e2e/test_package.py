@@ -79,6 +79,15 @@ class PackageTest(unittest.TestCase):
                          sorted(f"{s}x{s}" for s in ICON_SIZES))
         self.assertIn("libsdl2", self.fields, "the package depends on SDL2")
 
+    def test_changelog_and_metainfo_name_this_version_last(self):
+        version = next(line.split(": ", 1)[1] for line in self.fields.splitlines()
+                       if line.startswith("Version: "))
+        with gzip.open(self.in_root("usr/share/doc/grazer/changelog.gz"), "rt") as f:
+            self.assertTrue(f.readline().startswith(f"grazer ({version}) "))
+        component = ElementTree.parse(self.in_root(
+            "usr/share/metainfo/org.example.grazer.metainfo.xml")).getroot()
+        self.assertEqual(component.find("releases/release").get("version"), version)
+
     def test_lintian_finds_no_error_and_no_warning(self):
         # Informational tags are printed, not failed.
         status, output = tool_output(["lintian", "--display-info", "--fail-on",
