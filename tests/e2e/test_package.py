@@ -79,7 +79,7 @@ class PackageTest(unittest.TestCase):
                          sorted(f"{s}x{s}" for s in ICON_SIZES))
         self.assertIn("libsdl2", self.fields, "the package depends on SDL2")
 
-    def test_changelog_and_metainfo_name_this_version_last(self):
+    def test_changelog_and_metainfo_begin_with_this_version(self):
         version = next(line.split(": ", 1)[1] for line in self.fields.splitlines()
                        if line.startswith("Version: "))
         with gzip.open(self.in_root("usr/share/doc/grazer/changelog.gz"), "rt") as f:
