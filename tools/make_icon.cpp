@@ -1,8 +1,11 @@
 // Draws the desktop icon with the game's own screen services: the player's disc among chows
-// and enemies, cut from the page and enlarged pixel for pixel. Writes the PNG files installed
-// for the desktop and the C++ source of the pixels the programs give their window (sdl_icon.h).
+// and enemies, drawn on the page at each size asked for and cut from it. Writes the PNG files
+// installed for the desktop (through libpng), the C++ source of the pixels the programs give
+// their window (sdl_icon.h), or checks that PNG files hold exactly what the services draw.
 // Usage: make_icon [--source <size> <output.cpp>] <size> <output.png> [<size> <output.png> ...]
-#include <array>
+//        make_icon --check <size> <icon.png> [<size> <icon.png> ...]
+#include <png.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,73 +16,36 @@
 
 namespace {
 
-constexpr int kLeft = 100, kTop = 100, kCrop = 32;  // the part of the page the icon shows
+constexpr int kLeft = 100, kTop = 100;  // where on the page the icon is drawn
+constexpr int kGrid = 32;               // the scene's units: 1/32 of the icon's side
+constexpr int kSmallest = 16, kLargest = 256;
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t n, std::uint32_t crc = 0) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (std::size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-
-void putBig(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
-}
-
-void chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& d) {
-  putBig(png, static_cast<std::uint32_t>(d.size()));
-  std::vector<std::uint8_t> body(type, type + 4);
-  body.insert(body.end(), d.begin(), d.end());
-  png.insert(png.end(), body.begin(), body.end());
-  putBig(png, crc32(body.data(), body.size()));
-}
-
-// An RGBA PNG with stored (uncompressed) deflate blocks: small code, and icons are small.
-std::vector<std::uint8_t> encodePng(int size, const std::vector<std::uint8_t>& rgba) {
-  std::vector<std::uint8_t> raw;
-  for (int y = 0; y < size; ++y) {
-    raw.push_back(0);  // no filter
-    raw.insert(raw.end(), rgba.begin() + y * size * 4, rgba.begin() + (y + 1) * size * 4);
-  }
-  std::vector<std::uint8_t> z = {0x78, 0x01};
-  std::uint32_t a = 1, b = 0;
-  for (const std::uint8_t c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
-  for (std::size_t at = 0; at < raw.size(); at += 65535) {
-    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-    z.push_back(at + n == raw.size() ? 1 : 0);
-    z.push_back(static_cast<std::uint8_t>(n));
-    z.push_back(static_cast<std::uint8_t>(n >> 8));
-    z.push_back(static_cast<std::uint8_t>(~n));
-    z.push_back(static_cast<std::uint8_t>(~n >> 8));
-    z.insert(z.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + n));
-  }
-  putBig(z, b << 16 | a);
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> header;
-  putBig(header, static_cast<std::uint32_t>(size));
-  putBig(header, static_cast<std::uint32_t>(size));
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
-  chunk(png, "IHDR", header);
-  chunk(png, "IDAT", z);
-  chunk(png, "IEND", {});
-  return png;
-}
+struct Disc {
+  float x, y, radius;
+  std::int32_t colour;
+};
+constexpr Disc kScene[] = {
+    {5, 26, 5, 0x0000C0},    // chows
+    {27, 28, 5, 0x0000C0},   //
+    {26, 5, 6, 0xFF2001},    // enemies closing in
+    {4, 3, 6, 0x801001},     // one stunned by a blast
+    {15, 15, 10, 0x00FF00},  // the player, over the rest
+};
 
 // The icon at `size` pixels a side as 0xAARRGGBB, row by row; the page's black is transparent.
+// Each size is drawn at its own scale, so none is a resampling of another.
 std::vector<std::uint32_t> iconPixels(int size) {
-  const int scale = size / kCrop;
+  clearWorkPage();
+  const float scale = static_cast<float>(size) / kGrid;
+  // Unit centres sit mid-unit, so the scene keeps its place at every scale.
+  const auto at = [scale](float unit) { return (unit + 0.5f) * scale - 0.5f; };
+  for (const Disc& d : kScene) {
+    fillCircle(kLeft + at(d.x), kTop + at(d.y), d.radius * scale, d.colour);
+  }
   std::vector<std::uint32_t> argb;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      const std::uint32_t p = pixelAt(0, kLeft + x / scale, kTop + y / scale) & 0xFFFFFF;
+      const std::uint32_t p = pixelAt(0, kLeft + x, kTop + y) & 0xFFFFFF;
       argb.push_back(p == 0 ? 0 : 0xFF000000u | p);
     }
   }
@@ -87,16 +53,72 @@ std::vector<std::uint32_t> iconPixels(int size) {
 }
 
 bool validSize(int size) {
-  if (size >= kCrop && size % kCrop == 0) return true;
-  std::fprintf(stderr, "size must be a multiple of %d\n", kCrop);
+  if (size >= kSmallest && size <= kLargest) return true;
+  std::fprintf(stderr, "size must be from %d to %d\n", kSmallest, kLargest);
   return false;
 }
 
-bool writeFile(const char* path, const void* data, std::size_t n) {
+bool writeFile(const char* path, const std::string& text) {
   std::FILE* f = std::fopen(path, "wb");
-  if (f == nullptr || std::fwrite(data, 1, n, f) != n || std::fclose(f) != 0) {
+  if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() ||
+      std::fclose(f) != 0) {
     std::perror(path);
     return false;
+  }
+  return true;
+}
+
+bool writePng(const char* path, int size, const std::vector<std::uint32_t>& argb) {
+  std::vector<std::uint8_t> rgba;
+  for (const std::uint32_t p : argb) {
+    rgba.insert(rgba.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                             static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24)});
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(size);
+  image.height = static_cast<png_uint_32>(size);
+  image.format = PNG_FORMAT_RGBA;
+  if (png_image_write_to_file(&image, path, 0, rgba.data(), 0, nullptr) == 0) {
+    std::fprintf(stderr, "%s: %s\n", path, image.message);
+    return false;
+  }
+  return true;
+}
+
+// Decodes the PNG as alpha, red, green, blue (the writer hands libpng red first, so a swap on
+// either side shows) and compares it with what the services draw at `size`.
+bool checkPng(const char* path, int size) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path) == 0) {
+    std::fprintf(stderr, "%s: %s\n", path, image.message);
+    return false;
+  }
+  if (image.width != static_cast<png_uint_32>(size) ||
+      image.height != static_cast<png_uint_32>(size)) {
+    std::fprintf(stderr, "%s: %u x %u pixels, not %d x %d\n", path, image.width, image.height, size,
+                 size);
+    png_image_free(&image);
+    return false;
+  }
+  image.format = PNG_FORMAT_ARGB;
+  std::vector<std::uint8_t> bytes(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr) == 0) {
+    std::fprintf(stderr, "%s: %s\n", path, image.message);
+    return false;
+  }
+  const std::vector<std::uint32_t> drawn = iconPixels(size);
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const std::uint8_t* b = &bytes[4 * i];
+    const std::uint32_t read =
+        std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+    if (read != drawn[i]) {
+      std::fprintf(stderr, "%s: pixel (%zu, %zu) is 0x%08X, the services drew 0x%08X\n", path,
+                   i % static_cast<std::size_t>(size), i / static_cast<std::size_t>(size),
+                   static_cast<unsigned>(read), static_cast<unsigned>(drawn[i]));
+      return false;
+    }
   }
   return true;
 }
@@ -124,38 +146,36 @@ int main(int argc, char** argv) {
   int first = 1;
   const char* sourcePath = nullptr;
   int sourceSize = 0;
+  bool check = false;
   if (argc > 3 && std::string(argv[1]) == "--source") {
     sourceSize = std::atoi(argv[2]);
     sourcePath = argv[3];
     first = 4;
+  } else if (argc > 1 && std::string(argv[1]) == "--check") {
+    check = true;
+    first = 2;
   }
   if ((argc - first) % 2 != 0 || (argc == first && sourcePath == nullptr)) {
-    std::fprintf(stderr, "usage: %s [--source <size> <output.cpp>] <size> <output.png> [...]\n",
-                 argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--source <size> <output.cpp>] <size> <output.png> [...]\n"
+                 "       %s --check <size> <icon.png> [...]\n",
+                 argv[0], argv[0]);
     return 2;
   }
   openScreen(640, 480, kDepth, 2, 0, 0);
-  fillCircle(kLeft + 5, kTop + 26, 5, 0x0000C0);  // chows
-  fillCircle(kLeft + 27, kTop + 28, 5, 0x0000C0);
-  fillCircle(kLeft + 26, kTop + 5, 6, 0xFF2001);    // enemies closing in
-  fillCircle(kLeft + 4, kTop + 3, 6, 0x801001);     // one stunned by a blast
-  fillCircle(kLeft + 15, kTop + 15, 10, 0x00FF00);  // the player
   if (sourcePath != nullptr) {
     if (!validSize(sourceSize)) return 2;
-    const std::string text = iconSource(sourceSize, iconPixels(sourceSize));
-    if (!writeFile(sourcePath, text.data(), text.size())) return 1;
+    if (!writeFile(sourcePath, iconSource(sourceSize, iconPixels(sourceSize)))) return 1;
   }
+  bool ok = true;
   for (int i = first; i + 1 < argc; i += 2) {
     const int size = std::atoi(argv[i]);
     if (!validSize(size)) return 2;
-    std::vector<std::uint8_t> rgba;
-    for (const std::uint32_t p : iconPixels(size)) {
-      rgba.insert(rgba.end(),
-                  {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                   static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24)});
+    if (check) {
+      ok = checkPng(argv[i + 1], size) && ok;  // every file is reported, not just the first
+    } else if (!writePng(argv[i + 1], size, iconPixels(size))) {
+      return 1;
     }
-    const std::vector<std::uint8_t> png = encodePng(size, rgba);
-    if (!writeFile(argv[i + 1], png.data(), png.size())) return 1;
   }
-  return 0;
+  return ok ? 0 : 1;
 }

@@ -1,11 +1,12 @@
 """One grab of the 640 x 480 drawing area read as pixels, text cells and discs, a grab of the
-whole window at any size, the PNG writing of a failure's evidence and the reading of the icon's
-PNG. Used by session.py, moves.py, the tests and the tools."""
+whole window at any size, and PNG files through Pillow: the writing of a failure's evidence and
+the reading of the icons. Used by session.py, moves.py, the tests and the tools."""
 
 import array
-import struct
 import time
-import zlib
+
+import numpy
+from PIL import Image
 
 from oracle import (DISC, FONT, GLYPH_CHAR, HEIGHT, UNKNOWN, WIDTH, disc_pixels, greenish,
                     sharp_fault)
@@ -13,46 +14,18 @@ from oracle import (DISC, FONT, GLYPH_CHAR, HEIGHT, UNKNOWN, WIDTH, disc_pixels,
 
 def save_png(path, px, width, height):
     """Writes 0xRRGGBB pixels, row by row, as an RGB PNG."""
-    raw = bytearray()
-    for y in range(height):
-        raw.append(0)
-        for v in px[y * width:(y + 1) * width]:
-            raw += bytes(((v >> 16) & 255, (v >> 8) & 255, v & 255))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 1)))
-        f.write(chunk(b"IEND", b""))
+    words = numpy.asarray(px, dtype=numpy.uint32).reshape(height, width, 1)
+    rgb = (words >> numpy.array([16, 8, 0], dtype=numpy.uint32)) & 0xFF
+    Image.fromarray(rgb.astype(numpy.uint8), "RGB").save(path)
 
 
 def read_png_argb(path):
-    """The pixels of an 8-bit RGBA PNG without filters (as the icon tool writes them), as
-    0xAARRGGBB values, with its width and height."""
-    with open(path, "rb") as f:
-        data = f.read()
-    at, idat, size = 8, b"", None
-    while at < len(data):
-        n = int.from_bytes(data[at:at + 4], "big")
-        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + n]
-        if kind == b"IHDR":
-            size = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + n
-    raw = zlib.decompress(idat)
-    w, h = size
-    out = []
-    for y in range(h):
-        row = raw[y * (4 * w + 1):(y + 1) * (4 * w + 1)]
-        assert row[0] == 0, "a filtered PNG row"
-        out += [row[1 + 4 * x + 3] << 24 | row[1 + 4 * x] << 16 | row[2 + 4 * x] << 8
-                | row[3 + 4 * x] for x in range(w)]
-    return out, w, h
+    """The pixels of a PNG as 0xAARRGGBB values, row by row, with its width and height."""
+    with Image.open(path) as image:
+        rgba = numpy.asarray(image.convert("RGBA"), dtype=numpy.uint32)
+    height, width = rgba.shape[:2]
+    argb = rgba[..., 3] << 24 | rgba[..., 0] << 16 | rgba[..., 1] << 8 | rgba[..., 2]
+    return argb.ravel().tolist(), width, height
 
 
 def centre(pixels):

@@ -188,7 +188,7 @@ class WindowTest(SwayTestCase):
         self.assertTrue(os.path.isfile(entry), f"{entry} installed")
         with open(entry) as f:
             lines = f.read().splitlines()
-        self.assertIn(f"Exec={app_id}", lines)
+        self.assertIn(f"Exec={root}/games/{app_id}", lines)
         icon = [line[5:] for line in lines if line.startswith("Icon=")]
         self.assertEqual(len(icon), 1, "one Icon line")
         self.assertTrue(any(os.path.isfile(os.path.join(d, f"{icon[0]}.png"))
