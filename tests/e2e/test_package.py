@@ -24,6 +24,8 @@ from session import XSession
 from shot import centre, read_png_argb
 
 BUILD = None
+# The source tree, where ./play is.
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PROGRAMS = ["grazer8", "grazer32"]
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]  # the icon theme's and the desktops' sizes
 PLAYER = 0xFF00FF00
@@ -78,6 +80,15 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.in_root("usr/share/icons/hicolor"))),
                          sorted(f"{s}x{s}" for s in ICON_SIZES))
         self.assertIn("libsdl2", self.fields, "the package depends on SDL2")
+
+    def test_the_window_decorations_come_with_the_package_and_with_play(self):
+        # SDL draws a Wayland window's title bar through libdecor's plugin, which libdecor only
+        # recommends: the package depends on it, and ./play installs it.
+        depends = next(line for line in self.fields.splitlines() if line.startswith("Depends:"))
+        self.assertIn("libdecor-0-plugin-1-cairo", depends)
+        with open(os.path.join(SOURCE, "play")) as play:
+            installs = next(line for line in play if line.startswith("tools/ensure-packages"))
+        self.assertIn("libdecor-0-plugin-1-cairo", installs.split())
 
     def test_changelog_and_metainfo_begin_with_this_version(self):
         version = next(line.split(": ", 1)[1] for line in self.fields.splitlines()
