@@ -9,9 +9,10 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's allocator keeps freed memory in quarantine, so resident memory says nothing
-// about leaks there; fewer frames, and the sanitizer itself watches every access.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's allocator keeps freed memory in quarantine, and its shadow grows with what is
+// touched, so resident memory says nothing about leaks there; fewer frames, and the sanitizer
+// itself watches every access.
 constexpr long kWarmUp = 200;
 constexpr long kFrames = 1200;
 constexpr bool kMeasure = false;
