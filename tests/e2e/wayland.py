@@ -98,11 +98,13 @@ def nodes(tree):
 
 class WaylandSession:
     """A headless sway on an output of `screen` pixels at `scale`, with `layout` as the
-    keyboard layout of sway and of wayvnc's virtual keyboard."""
+    keyboard layout of sway and of wayvnc's virtual keyboard. Without `devices` the seat has
+    no keyboard nor pointer until add_devices(); with `xwayland` sway runs an Xwayland, whose
+    display is `x_display`."""
 
     name = "sway"
 
-    def __init__(self, layout="us", screen=(1024, 768), scale=1):
+    def __init__(self, layout="us", screen=(1024, 768), scale=1, devices=True, xwayland=False):
         for tool in ("sway", "wayvnc"):
             if not shutil.which(tool):
                 raise E2EFailure(f"{tool} not found; install the packages sway wayvnc")
@@ -114,6 +116,8 @@ class WaylandSession:
         self.rfb = None
         self.ipc = None
         self.installed = {}
+        self.xwayland = xwayland
+        self.x_display = None
         self.base = tempfile.mkdtemp(prefix="grazer-sway-")
         try:
             self.runtime = self._folder("runtime", 0o700)  # sway's sockets, wayvnc's socket
@@ -122,7 +126,8 @@ class WaylandSession:
             if self.owner:
                 os.chown(self.base, *self.owner)
             self._start_sway()
-            self._start_vnc()
+            if devices:
+                self.add_devices()
         except BaseException:
             self.close()
             raise
@@ -159,7 +164,7 @@ class WaylandSession:
         config = os.path.join(self.base, "sway.config")
         w, h = self.screen
         with open(config, "w") as f:
-            f.write(f"""xwayland disable
+            f.write(f"""xwayland {'enable' if self.xwayland else 'disable'}
 output {OUTPUT} resolution {w}x{h} position 0 0 scale {self.scale}
 output {OTHER_OUTPUT} resolution 640x480 position {w // self.scale} 0
 input * xkb_layout {self.layout}
@@ -168,7 +173,8 @@ default_floating_border none
 focus_follows_mouse no
 mouse_warping none
 for_window [app_id="^grazer"] floating enable
-exec sh -c 'printf "%s\\n%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" > {names}.part && mv {names}.part {names}'
+for_window [class="^grazer"] floating enable
+exec sh -c 'printf "%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" $DISPLAY > {names}.part && mv {names}.part {names}'
 """)
         os.chmod(config, 0o644)
         env = self.base_env()
@@ -187,7 +193,12 @@ exec sh -c 'printf "%s\\n%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" > {names}.part &&
                 return None
 
         # sway names its sockets itself: what it handed to its own child is what there is.
-        self.wayland_display, swaysock = wait_until(named, 15, "sway to report its sockets")
+        self.wayland_display, swaysock, *x = wait_until(named, 15, "sway to report its sockets")
+        if self.xwayland:
+            if not x:
+                raise E2EFailure("sway named no X display for its Xwayland: "
+                                 + self._log("sway.log"))
+            self.x_display = x[0]
         self.ipc = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.ipc.settimeout(10)
         self.ipc.connect(swaysock)
@@ -247,7 +258,7 @@ exec sh -c 'printf "%s\\n%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" > {names}.part &&
 
     # wayvnc -------------------------------------------------------------------------------
 
-    def _start_vnc(self):
+    def add_devices(self):
         """Starts wayvnc on a Unix socket, with a keyboard of the session's layout and a
         pointer on the output; the seat has neither before it runs. A socket left by an earlier
         wayvnc would make it fail, so it goes first."""
@@ -296,7 +307,10 @@ exec sh -c 'printf "%s\\n%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" > {names}.part &&
         time.sleep(settle)
 
     def park_pointer(self):
-        """The pointer onto the other output, off every window and out of every picture."""
+        """The pointer onto the other output, off every window and out of every picture; no
+        pointer yet, nothing to do."""
+        if self.rfb is None:
+            return
         if self.rfb.buttons:
             self.rfb.pointer_event(*self.rfb.pointer, 0)
         self.command(f"seat seat0 cursor set {self.screen[0] // self.scale + 100} 100")
