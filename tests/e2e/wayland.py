@@ -32,7 +32,7 @@ OTHER_OUTPUT = "HEADLESS-2"
 IPC_COMMAND, IPC_GET_OUTPUTS, IPC_GET_TREE, IPC_GET_SEATS = 0, 3, 4, 101
 
 
-def _unprivileged():
+def unprivileged():
     """(uid, gid) to run sway and the games as: nobody when this runs as root, else None."""
     if os.geteuid() != 0:
         return None
@@ -110,7 +110,7 @@ class WaylandSession:
                 raise E2EFailure(f"{tool} not found; install the packages sway wayvnc")
         self.layout, self.screen, self.scale = layout, tuple(screen), scale
         self.keys = Layout(layout)
-        self.owner = _unprivileged()
+        self.owner = unprivileged()
         self.procs = []
         self.vnc = None
         self.rfb = None

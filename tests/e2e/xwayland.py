@@ -146,8 +146,18 @@ class XwaylandSession(XSession):
         wait_until(lambda: (self.view(game) or {}).get("focused"), 5,
                    "the game window to take the focus back")
 
+    def set_layout(self, layout):
+        # Quiet: setxkbmap warns that Xwayland's map is the compositor's to set, and the
+        # compositor's is this layout too.
+        subprocess.run(["setxkbmap", "-display", self.name, "-rules", "evdev", "-model",
+                        "pc105", "-layout", layout], check=True, env=self.env(), timeout=20,
+                       capture_output=True)
+
     def close(self):
         if self.display:
-            self.display.close()
+            # Once the compositor is gone, so is Xwayland: Xlib would end this process for the
+            # lost connection.
+            if self.compositor.poll() is None:
+                self.display.close()
             self.display = None
         self.wayland.close()
