@@ -1,6 +1,6 @@
 """The programs as X clients of a headless sway's Xwayland, as GNOME's and KDE's users run them by
-default (XwaylandSession): the X session's input and grabs on sway's Xwayland, sway's focus.
-Used by servers.py and test_wayland.py.
+default (XwaylandSession): the X session's keys (XTEST) and grabs (XGetImage) on sway's
+Xwayland, the seat's pointer, sway's focus. Used by servers.py and test_wayland.py.
 
 The games run as the harness's user, X clients as on any X server; sway and its Xwayland run as
 the Wayland session's user, who lets this one in (xhost).
@@ -60,8 +60,9 @@ class XwaylandGame(XGame):
 
 
 class XwaylandSession(XSession):
-    """XSession's games, input (XTEST) and grabs (XGetImage) on the Xwayland of a headless
-    sway (`wayland`, a WaylandSession with its devices from wayvnc). The screen is the first
+    """XSession's games, keys (XTEST) and grabs (XGetImage) on the Xwayland of a headless
+    sway (`wayland`, a WaylandSession with its devices from wayvnc, whose pointer the games
+    take: XwaylandGame). The screen is the first
     output, of `screen` pixels; the root window spans the second too. sway is the window
     manager: it focuses the games' windows and takes the focus away."""
 
