@@ -9,8 +9,8 @@ again when it comes back. After each input the picture must change within a few 
 
 And the compositor under the program: killed during play (sway, natively and with the program
 on its Xwayland), the program ends at once with status 1 and one line of why; a compositor with
-no seat (headless weston), a named reason and status 1, no crash; a keyboard the seat gains
-after the start types at the prompt.
+no seat (headless weston), a named reason and status 1, no crash; a connection handed over in
+WAYLAND_SOCKET; a keyboard the seat gains after the start types at the prompt.
 
 Usage: test_wayland.py PATH/TO/grazer8|grazer32 [unittest options]
 """
@@ -20,6 +20,7 @@ import os
 import select
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -440,6 +441,44 @@ class SeatlessTest(case.GameTestCase):
                 self.assertRegex(text, r"^grazer(8|32): no video driver can show the window: "
                                        r"wayland: the compositor offers no seat")
                 self.assertEqual(len(text.splitlines()), 1, f"one line: {text!r}")
+
+
+class HandingSession(WaylandSession):
+    """sway whose clients are handed their connection in WAYLAND_SOCKET, as a compositor hands
+    it to a program it starts: made in the program's process, so sway takes its pid."""
+
+    def spawn(self, args, log, env=None):
+        env = dict(env or self.env())
+        path = os.path.join(self.runtime, env.pop("WAYLAND_DISPLAY"))
+        slot = os.open(os.devnull, os.O_RDONLY)  # the descriptor the connection takes over
+        env["WAYLAND_SOCKET"] = str(slot)
+
+        def connect():
+            client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            client.connect(path)
+            os.dup2(client.fileno(), slot)  # the copy stays open across exec; the socket not
+
+        try:
+            return self._spawn(args, env, log, preexec=connect, pass_fds=(slot,))
+        finally:
+            os.close(slot)
+
+
+class HandedConnectionTest(SwayTestCase):
+    """A program started with its connection in WAYLAND_SOCKET (and no WAYLAND_DISPLAY): the
+    first to connect takes it, so the program's look for a seat must leave it to SDL."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = HandingSession(cls.layout, cls.screen, cls.scale)
+
+    def test_a_connection_handed_over_opens_the_window_and_plays(self):
+        game = self.launch()
+        game.start_play("1", at=(320, 240))
+        game.move(200, 300)
+        game.wait_player(200, 300, timeout=SHOWN)
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(SHOWN), 0)
 
 
 class LateKeyboardTest(SwayTestCase):

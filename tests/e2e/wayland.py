@@ -140,14 +140,21 @@ class WaylandSession:
             os.chown(path, *self.owner)
         return path
 
-    def _spawn(self, args, env, log, **kwargs):
-        """Starts a process as the session's user, its output in `log`."""
+    def _spawn(self, args, env, log, preexec=None, **kwargs):
+        """Starts a process as the session's user, its output in `log`; preexec() runs in it,
+        as that user, before the program."""
         kwargs.update(user=self.owner[0], group=self.owner[1], extra_groups=[]) \
             if self.owner else {}
+
+        def before():
+            die_with_harness()
+            if preexec:
+                preexec()
+
         with open(log, "wb") as out:
             return subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=out, start_new_session=True,
-                                    preexec_fn=die_with_harness, cwd=self.home, **kwargs)
+                                    stderr=out, start_new_session=True, preexec_fn=before,
+                                    cwd=self.home, **kwargs)
 
     def _log(self, name):
         return log_tail(os.path.join(self.base, name))
@@ -342,7 +349,6 @@ exec sh -c 'printf "%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" $DISPLAY > {names}.par
     def spawn(self, args, log, env=None):
         """Starts a client of this sway (as the session's user), its output in `log`."""
         return self._spawn(args, env or self.env(), log)
-
     def launch(self, program, name=None, checks_way_in=True, own_renderer=False, extra_env=None):
         return WaylandGame(self, program, name, checks_way_in, own_renderer, extra_env)
 
