@@ -10,7 +10,8 @@ again when it comes back. After each input the picture must change within a few 
 And the compositor under the program: killed during play (sway, natively and with the program
 on its Xwayland), the program ends at once with status 1 and one line of why; a compositor with
 no seat (headless weston), a named reason and status 1, no crash; a connection handed over in
-WAYLAND_SOCKET; a keyboard the seat gains after the start types at the prompt.
+WAYLAND_SOCKET; a keyboard the seat gains after the start types at the prompt, as one unplugged
+and plugged back in does.
 
 Usage: test_wayland.py PATH/TO/grazer8|grazer32 [unittest options]
 """
@@ -35,11 +36,11 @@ import wayland
 from game import GameLost
 from oracle import (DEATH, FONT, HEIGHT, PROMPT, START_SCREEN, WIDTH, corner_remnant,
                     disc_pixels, ideal_box, mega_chow, near, picture_rect)
-from processes import artifact_dir
+from processes import artifact_dir, stop
 from shot import Shot
 from wayland import WaylandSession
 from weston import WestonSession
-from x11 import E2EFailure, wait_settled
+from x11 import E2EFailure, wait_settled, wait_until
 from xwayland import XwaylandSession
 
 SHOWN = 5.0  # seconds an input has to show in the picture
@@ -507,6 +508,41 @@ class LateKeyboardTest(SwayTestCase):
         # empty line gives.
         self.assertEqual((mega_chow(shot) or (None, None))[1], 188,
                          "the target of level 1 at difficulty 2.5")
+
+
+class ReplugTest(SwayTestCase):
+    """The keyboard of the start unplugged (wayvnc ended) and plugged back in: typing goes on,
+    as it did before text input was enabled again for a keyboard that comes late."""
+
+    def unplug(self):
+        session = self.session
+        session.sync_input()
+        session.rfb.close()
+        session.rfb = None
+        stop(session.vnc)
+        session.vnc = None
+        wait_until(lambda: not any(s.get("devices") for s in
+                                   session.message(wayland.IPC_GET_SEATS)), 5,
+                   "the seat to lose wayvnc's keyboard and pointer")
+
+    def test_a_keyboard_unplugged_and_plugged_back_types_on(self):
+        game = self.launch()
+        game.wait_text(1, 1, PROMPT, timeout=10)
+        game.type("1")
+        game.wait_text(1, 1, PROMPT + "1", timeout=SHOWN)
+        self.unplug()
+        time.sleep(0.3)
+        self.session.add_devices()
+        game.type(".5")
+        game.wait_text(1, 1, PROMPT + "1.5", timeout=SHOWN)
+        game.key("Return")
+        game.wait_text(1, 1, START_SCREEN, timeout=SHOWN)
+        game.move(320, 240)
+        game.key("space")
+        shot = game.wait_text(1, 52, "Peta-blast", timeout=SHOWN)
+        # 7.5 times 15 tenths, rounded to even.
+        self.assertEqual((mega_chow(shot) or (None, None))[1], 112,
+                         "the target of level 1 at difficulty 1.5")
 
 
 if __name__ == "__main__":
