@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,11 +23,25 @@ void onGlobalRemoved(void*, wl_registry*, std::uint32_t) {}
 
 const wl_registry_listener kListener = {onGlobal, onGlobalRemoved};
 
+// Whether a look at the compositor leaves SDL's connection and the terminal as they were.
+// libwayland takes a WAYLAND_SOCKET once, for the first to connect, which must be SDL; and
+// without an absolute XDG_RUNTIME_DIR it has no compositor to find by name, and says so on
+// stderr, where a program on X should print nothing.
+bool mayLook() {
+  if (std::getenv("WAYLAND_SOCKET") != nullptr) return false;
+  if (const char* name = std::getenv("WAYLAND_DISPLAY"); name != nullptr && name[0] == '/') {
+    return true;
+  }
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime != nullptr && runtime[0] == '/';
+}
+
 }  // namespace
 #endif
 
 bool waylandOffersSeat() {
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  if (!mayLook()) return true;
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) return true;
   bool seat = false;

@@ -8,7 +8,8 @@
 #include <string>
 
 // Whether the Wayland compositor SDL would connect to (WAYLAND_DISPLAY, else wayland-0) offers
-// a seat. True where no compositor answers: then there is nothing SDL could crash on.
+// a seat. True where no compositor answers: then there is nothing SDL could crash on; and where
+// SDL is handed a connection (WAYLAND_SOCKET), which only one may take.
 bool waylandOffersSeat();
 
 // Why the window's Wayland connection is lost (the compositor has gone, a protocol error, a

@@ -1,10 +1,11 @@
 """The display servers the e2e tests run the programs on, by name: Xvfb, Xorg with the dummy
-video driver, headless sway. Used by test_servers.py and bench/latency_bench."""
+video driver, headless sway, and the Xwayland of a headless sway. Used by test_servers.py and
+bench/latency_bench."""
 
 from session import XSession
 from x11 import E2EFailure
 
-NAMES = ("xvfb", "xorg", "sway")
+NAMES = ("xvfb", "xorg", "sway", "xwayland")
 
 
 def open_session(name, layout="us", screen=(1280, 720), scale=1):
@@ -15,7 +16,9 @@ def open_session(name, layout="us", screen=(1280, 720), scale=1):
       monitor has (59.86 Hz at 1280 x 720); skipped with the reason where it will not run for
       a user who is not root;
     - "sway": headless sway, driven through wayvnc (tests/e2e/wayland.py, imported only here,
-      so the X tests never need sway).
+      so the X tests never need sway);
+    - "xwayland": the programs as X clients of a headless sway's Xwayland (xwayland.py), with
+      XTEST input and XGetImage grabs as on any X server, and sway as the window manager.
 
     `layout` is the keyboard's XKB layout, `screen` the output's size in pixels, `scale` the
     output's scale (X has none: 1 only).
@@ -30,13 +33,18 @@ def open_session(name, layout="us", screen=(1280, 720), scale=1):
         if scale != 1:
             raise ValueError(f"{name} has no output scale: scale {scale} asked for")
         return XSession(server=name, screen=screen, layout=layout)
-    if name == "sway":
+    if name in ("sway", "xwayland"):
+        module = "wayland" if name == "sway" else "xwayland"
         try:
-            import wayland
+            loaded = __import__(module)
         except ModuleNotFoundError as missing:
-            if missing.name != "wayland":
+            if missing.name != module:
                 raise
-            raise E2EFailure("the sway session lives in tests/e2e/wayland.py, which is missing "
-                             "from this tree") from None
-        return wayland.WaylandSession(layout=layout, screen=screen, scale=scale)
+            raise E2EFailure(f"the {name} session lives in tests/e2e/{module}.py, which is "
+                             "missing from this tree") from None
+        if name == "sway":
+            return loaded.WaylandSession(layout=layout, screen=screen, scale=scale)
+        if scale != 1:
+            raise ValueError(f"{name} has no output scale here: scale {scale} asked for")
+        return loaded.XwaylandSession(screen=screen, layout=layout)
     raise ValueError(f"unknown display server {name!r}: one of {', '.join(NAMES)}")

@@ -1,20 +1,24 @@
 #!/usr/bin/env python3
 """Focus, keys and characters as a PC keyboard gives them: the click that brings the window to
-the front, keys held in another window, bursts of Alt+Enter, Alt+Space, AltGr and Right Alt.
+the front, keys held in another window, bursts of Alt+Enter, Alt+Space, AltGr and Right Alt, and
+a keyboard added after the start.
 
 Alt+Space and AltGr run without a window manager: openbox takes Alt+Space for its menu.
 
 Usage: test_keyboard.py PATH/TO/grazer8|grazer32 [unittest options]
 """
 
+import ctypes
+import ctypes.util
 import subprocess
 import time
 
 import case
 import flows
-from oracle import PROMPT, START_SCREEN
+from oracle import PROMPT, START_SCREEN, mega_chow
 from session import XSession, has_focus
-from x11 import Display, XTestFakeKeyEvent, wait_settled, wait_until
+from x11 import (Display, E2EFailure, XKeysymToKeycode, XStringToKeysym, XTestFakeKeyEvent,
+                 wait_settled, wait_until)
 from x_game import HOLD, XGame
 
 RIGHT_ALT, Q = 108, 24  # X keycodes of the evdev keymap Xvfb uses
@@ -114,6 +118,87 @@ class KeyboardTest(case.GameTestCase):
         game.wait_text(1, 1, shown + "2")
         game.key("Return")
         game.wait_text(1, 1, START_SCREEN)
+
+
+class LateKeyboard:
+    """A keyboard the X server gains while the program runs: a new master keyboard (XI2's
+    hierarchy), typed on through the XTEST device the server gives it, its focus on `window`.
+    Xvfb has no input hot-plug; a new master is the keyboard that can come after the start."""
+
+    class _AddMaster(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("name", ctypes.c_char_p),
+                    ("send_core", ctypes.c_int), ("enable", ctypes.c_int)]
+
+    class _DeviceInfo(ctypes.Structure):
+        _fields_ = [("deviceid", ctypes.c_int), ("name", ctypes.c_char_p), ("use", ctypes.c_int),
+                    ("attachment", ctypes.c_int), ("enabled", ctypes.c_int),
+                    ("num_classes", ctypes.c_int), ("classes", ctypes.c_void_p)]
+
+    def __init__(self, display, window, name="late"):
+        xi = ctypes.CDLL(ctypes.util.find_library("Xi") or "libXi.so.6")
+        self.tst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        p, i = ctypes.c_void_p, ctypes.c_int
+        xi.XIQueryVersion.argtypes = [p, ctypes.POINTER(i), ctypes.POINTER(i)]
+        xi.XIChangeHierarchy.argtypes = [p, p, i]
+        xi.XIQueryDevice.restype = ctypes.POINTER(self._DeviceInfo)
+        xi.XIQueryDevice.argtypes = [p, i, ctypes.POINTER(i)]
+        xi.XIFreeDeviceInfo.argtypes = [ctypes.POINTER(self._DeviceInfo)]
+        xi.XISetFocus.argtypes = [p, i, ctypes.c_ulong, ctypes.c_ulong]
+        xi.XOpenDevice.restype = p
+        xi.XOpenDevice.argtypes = [p, ctypes.c_ulong]
+        self.tst.XTestFakeDeviceKeyEvent.argtypes = [p, p, ctypes.c_uint, i, p, i,
+                                                     ctypes.c_ulong]
+        self.display = display
+        d = display.d
+        major, minor = i(2), i(2)
+        if xi.XIQueryVersion(d, ctypes.byref(major), ctypes.byref(minor)) != 0:
+            raise E2EFailure("the X server has no XInput 2.2")
+        add = self._AddMaster(1, name.encode(), 1, 1)  # XIAddMaster, sending core events
+        xi.XIChangeHierarchy(d, ctypes.byref(add), 1)
+        display.sync()
+        count = i()
+        info = xi.XIQueryDevice(d, 0, ctypes.byref(count))  # XIAllDevices
+        ids = {info[n].name.decode(): info[n].deviceid for n in range(count.value)}
+        xi.XIFreeDeviceInfo(info)
+        try:
+            master, xtest = ids[f"{name} keyboard"], ids[f"{name} XTEST keyboard"]
+        except KeyError:
+            raise E2EFailure(f"no new master keyboard {name!r} among {sorted(ids)}") from None
+        xi.XISetFocus(d, master, window, 0)
+        self.device = xi.XOpenDevice(d, xtest)
+        if not self.device:
+            raise E2EFailure(f"XOpenDevice of {name!r} XTEST keyboard failed")
+        display.sync()
+
+    def key(self, keysym, hold=HOLD):
+        d = self.display
+        code = XKeysymToKeycode(d.d, XStringToKeysym(keysym.encode()))
+        if not code:
+            raise E2EFailure(f"no key code for the keysym {keysym!r}")
+        for down in (1, 0):
+            self.tst.XTestFakeDeviceKeyEvent(d.d, self.device, code, down, None, 0, 0)
+            d.sync()
+            time.sleep(hold)
+
+
+class LateKeyboardTest(case.GameTestCase):
+    """An X session of its own: the new master keyboard stays on the server."""
+
+    def test_a_keyboard_added_after_the_start_types_at_the_prompt(self):
+        game = self.launch()
+        game.wait_text(1, 1, PROMPT, timeout=10)
+        late = LateKeyboard(self.session.display, game.window)
+        for keysym in ("2", "period", "5"):
+            late.key(keysym)
+        game.wait_text(1, 1, PROMPT + "2.5")
+        late.key("Return")
+        game.wait_text(1, 1, START_SCREEN)
+        game.move(320, 240)
+        late.key("space")
+        shot = game.wait_text(1, 52, "Peta-blast")
+        # Level 1's target is 7.5 times the difficulty in tenths: 188 at 2.5.
+        self.assertEqual((mega_chow(shot) or (None, None))[1], 188,
+                         "the target of level 1 at difficulty 2.5")
 
 
 class NoWindowManager(XSession):

@@ -9,7 +9,7 @@ at most a few seconds for the picture to show it, so pictures that stop coming f
 A case that cannot exist on a server is marked in NOT_ON with the reason and reported as a
 skip. The programs choose their renderer themselves, as for a player.
 
-Usage: test_servers.py --server xvfb|xorg|sway PATH/TO/grazer8|grazer32 [unittest options]
+Usage: test_servers.py --server xvfb|xorg|sway|xwayland PATH/TO/grazer8|grazer32 [unittest options]
 """
 
 import math
@@ -33,7 +33,8 @@ SHOWN = 5.0  # seconds an input has to show in the picture
 SKIPPED = 77  # the status of a run that could only skip (SKIP_RETURN_CODE in CMakeLists.txt)
 
 # The refresh rate each display reports: the beat the program keeps to where there is one.
-RATE = {"xvfb": 0.0, "xorg": 59.86, "sway": 60.0}
+# Xwayland gives its output a CVT mode of the output's size: 59.86 Hz at 1280 x 720.
+RATE = {"xvfb": 0.0, "xorg": 59.86, "sway": 60.0, "xwayland": 59.86}
 
 # Cases that cannot exist on a server, with the reason.
 NOT_ON = {

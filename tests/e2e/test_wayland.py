@@ -7,14 +7,24 @@ the pointer over a bar of a window, read as outside and shown by sway; the compo
 request ignored; Right Alt as Alt on a US layout; a window on a workspace nobody sees drawing
 again when it comes back. After each input the picture must change within a few seconds.
 
+And the compositor under the program: killed during play (sway, natively and with the program
+on its Xwayland), the program ends at once with status 1 and one line of why; a compositor with
+no seat (headless weston), a named reason and status 1, no crash; a connection handed over in
+WAYLAND_SOCKET; a keyboard the seat gains after the start types at the prompt, as one unplugged
+and plugged back in does.
+
 Usage: test_wayland.py PATH/TO/grazer8|grazer32 [unittest options]
 """
 
 import array
 import os
+import select
 import shutil
+import signal
+import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -22,14 +32,19 @@ import case
 import flows
 import moves
 import rfb
+import wayland
 from game import GameLost
 from oracle import (DEATH, FONT, HEIGHT, PROMPT, START_SCREEN, WIDTH, corner_remnant,
-                    disc_pixels, ideal_box, near, picture_rect)
+                    disc_pixels, ideal_box, mega_chow, near, picture_rect)
+from processes import artifact_dir, stop
 from shot import Shot
 from wayland import WaylandSession
-from x11 import E2EFailure, wait_settled
+from weston import WestonSession
+from x11 import E2EFailure, wait_settled, wait_until
+from xwayland import XwaylandSession
 
 SHOWN = 5.0  # seconds an input has to show in the picture
+GONE = 0.100  # seconds in which the program must end once its compositor has gone
 RIGHT_ALT, Q = rfb.qemu_code(100), rfb.qemu_code(16)  # by their places on the keyboard
 
 
@@ -65,10 +80,11 @@ class SwayTestCase(case.GameTestCase):
     """One headless sway per test class."""
 
     layout, screen, scale = "us", (1024, 768), 1
+    devices = True  # wayvnc's keyboard and pointer on the seat from the start
 
     @classmethod
     def setUpClass(cls):
-        cls.session = WaylandSession(cls.layout, cls.screen, cls.scale)
+        cls.session = WaylandSession(cls.layout, cls.screen, cls.scale, cls.devices)
 
     def launch(self, program=None, session=None):
         game = (session or self.session).launch(program or case.PROGRAM,
@@ -318,6 +334,215 @@ class ScaleTest(SwayTestCase):
 
 class HighDensityTest(ScaleTest):
     scale = 2
+
+
+def seconds_to_exit(proc, kill, limit=5.0):
+    """Calls kill(); returns the seconds from it to the end of `proc`, None when it still runs
+    `limit` seconds later. Its pid file descriptor turns readable the moment it ends."""
+    fd = os.pidfd_open(proc.pid)
+    try:
+        began = time.monotonic()
+        kill()
+        ended = select.select([fd], [], [], limit)[0]
+        took = time.monotonic() - began
+    finally:
+        os.close(fd)
+    return took if ended else None
+
+
+def said(game):
+    """The lines the program wrote on standard error; the sound library's aside."""
+    with open(game.stderr_path, errors="replace") as f:
+        return [line for line in f.read().splitlines()
+                if line.strip() and not line.startswith("ALSA")]
+
+
+class CompositorGoneTest(case.GameTestCase):
+    """Each kill its own sway, under a game in play: the program must end within GONE with
+    status 1 and one line naming the cause, as a lost X display has always ended it."""
+
+    @classmethod
+    def setUpClass(cls):
+        pass  # a session for each kill
+
+    def killed_in_play(self, start, cause):
+        """For SIGTERM and SIGKILL, each on a fresh sway: start() returns a game and the
+        compositor's process, which the signal then ends."""
+        for signum in (signal.SIGTERM, signal.SIGKILL):
+            with self.subTest(signal=signum.name):
+                game, compositor = start()
+                game.start_play("1", at=(320, 240))
+                took = seconds_to_exit(game.proc, lambda: os.kill(compositor.pid, signum))
+                if took is None:
+                    game.fail(f"{game.name} still runs 5 s after {signum.name} ended its "
+                              "compositor")
+                print(f"\n{self.id()}: {game.name} ended {1000 * took:.1f} ms after "
+                      f"{signum.name} to the compositor", file=sys.stderr, flush=True)
+                lines = said(game)
+                self.assertEqual(game.proc.wait(), 1, "the exit status")
+                self.assertEqual(len(lines), 1, f"one line on stderr: {lines}")
+                self.assertRegex(lines[0], cause)
+                self.assertLessEqual(took, GONE, "seconds from the kill to the end")
+
+    def native(self):
+        session = WaylandSession()
+        self.addCleanup(session.close)
+        game = session.launch(case.PROGRAM)
+        self.games.append(game)
+        return game, session.procs[0]
+
+    def on_xwayland(self):
+        session = XwaylandSession()
+        self.addCleanup(session.close)
+        game = session.launch(case.PROGRAM, own_renderer=True)
+        self.games.append(game)
+        return game, session.compositor
+
+    def test_sway_killed_ends_the_native_program(self):
+        self.killed_in_play(self.native, r"^grazer(8|32): the Wayland connection was lost: ")
+
+    def test_sway_killed_ends_the_program_on_its_xwayland(self):
+        # Xlib's word for it, as on any X server.
+        self.killed_in_play(self.on_xwayland, r"^X connection to :\d+ broken")
+
+
+class SeatlessTest(case.GameTestCase):
+    """weston's headless backend offers no seat, where SDL 2.26 crashes as it starts: the
+    program must say why it cannot run and end with status 1, whether SDL_VIDEODRIVER names
+    Wayland or SDL comes to it by itself (no X display to try first)."""
+
+    session_class = WestonSession
+
+    def run_program(self, extra_env):
+        session = self.session
+        env = session.env()
+        env.update(DBUS_SESSION_BUS_ADDRESS="disabled:", SDL_AUDIODRIVER="dummy", **extra_env)
+        log = os.path.join(artifact_dir(), f"{os.path.basename(case.PROGRAM)}-seatless-"
+                                           f"{os.getpid()}.stderr")
+        proc = session.spawn([session.install(case.PROGRAM)], log, env)
+        try:
+            status = proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            self.fail("the program still ran 10 s after it started without a seat")
+        with open(log, errors="replace") as f:
+            text = f.read()
+        os.remove(log)
+        return status, text
+
+    def test_without_a_seat_the_program_names_it_and_ends_with_status_1(self):
+        for extra in ({"SDL_VIDEODRIVER": "wayland"}, {}):
+            with self.subTest(env=extra):
+                self.assertNotIn("DISPLAY", self.session.env())
+                status, text = self.run_program(extra)
+                if status < 0:
+                    self.fail(f"ended by {signal.Signals(-status).name}; stderr: {text!r}")
+                self.assertEqual(status, 1, f"the exit status; stderr: {text!r}")
+                self.assertRegex(text, r"^grazer(8|32): no video driver can show the window: "
+                                       r"wayland: the compositor offers no seat")
+                self.assertEqual(len(text.splitlines()), 1, f"one line: {text!r}")
+
+
+class HandingSession(WaylandSession):
+    """sway whose clients are handed their connection in WAYLAND_SOCKET, as a compositor hands
+    it to a program it starts: made in the program's process, so sway takes its pid."""
+
+    def spawn(self, args, log, env=None):
+        env = dict(env or self.env())
+        path = os.path.join(self.runtime, env.pop("WAYLAND_DISPLAY"))
+        slot = os.open(os.devnull, os.O_RDONLY)  # the descriptor the connection takes over
+        env["WAYLAND_SOCKET"] = str(slot)
+
+        def connect():
+            client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            client.connect(path)
+            os.dup2(client.fileno(), slot)  # the copy stays open across exec; the socket not
+
+        try:
+            return self._spawn(args, env, log, preexec=connect, pass_fds=(slot,))
+        finally:
+            os.close(slot)
+
+
+class HandedConnectionTest(SwayTestCase):
+    """A program started with its connection in WAYLAND_SOCKET (and no WAYLAND_DISPLAY): the
+    first to connect takes it, so the program's look for a seat must leave it to SDL."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = HandingSession(cls.layout, cls.screen, cls.scale)
+
+    def test_a_connection_handed_over_opens_the_window_and_plays(self):
+        game = self.launch()
+        game.start_play("1", at=(320, 240))
+        game.move(200, 300)
+        game.wait_player(200, 300, timeout=SHOWN)
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(SHOWN), 0)
+
+
+class LateKeyboardTest(SwayTestCase):
+    """A seat that gains its keyboard after the program started (sway without input devices,
+    then wayvnc): what is typed at the prompt shows there, and Enter starts the game at it."""
+
+    devices = False
+
+    def test_a_keyboard_that_comes_after_the_start_types_at_the_prompt(self):
+        session = self.session
+        game = self.launch()
+        self.assertEqual([d for s in session.message(wayland.IPC_GET_SEATS)
+                          for d in s.get("devices", [])], [], "no device on the seat yet")
+        time.sleep(0.5)  # the program waits at its prompt, and reads keys, before any comes
+        self.assertTrue(game.alive())
+        session.add_devices()
+        game.wait_text(1, 1, PROMPT, timeout=SHOWN)
+        game.type("2.5")
+        game.wait_text(1, 1, PROMPT + "2.5", timeout=SHOWN)
+        game.key("Return")
+        game.wait_text(1, 1, START_SCREEN, timeout=SHOWN)
+        game.move(320, 240)
+        game.key("space")
+        shot = game.wait_text(1, 52, "Peta-blast", timeout=SHOWN)
+        # Level 1's target is 7.5 times the difficulty in tenths: 188 at 2.5, 75 at the 1 an
+        # empty line gives.
+        self.assertEqual((mega_chow(shot) or (None, None))[1], 188,
+                         "the target of level 1 at difficulty 2.5")
+
+
+class ReplugTest(SwayTestCase):
+    """The keyboard of the start unplugged (wayvnc ended) and plugged back in: typing goes on,
+    as it did before text input was enabled again for a keyboard that comes late."""
+
+    def unplug(self):
+        session = self.session
+        session.sync_input()
+        session.rfb.close()
+        session.rfb = None
+        stop(session.vnc)
+        session.vnc = None
+        wait_until(lambda: not any(s.get("devices") for s in
+                                   session.message(wayland.IPC_GET_SEATS)), 5,
+                   "the seat to lose wayvnc's keyboard and pointer")
+
+    def test_a_keyboard_unplugged_and_plugged_back_types_on(self):
+        game = self.launch()
+        game.wait_text(1, 1, PROMPT, timeout=10)
+        game.type("1")
+        game.wait_text(1, 1, PROMPT + "1", timeout=SHOWN)
+        self.unplug()
+        time.sleep(0.3)
+        self.session.add_devices()
+        game.type(".5")
+        game.wait_text(1, 1, PROMPT + "1.5", timeout=SHOWN)
+        game.key("Return")
+        game.wait_text(1, 1, START_SCREEN, timeout=SHOWN)
+        game.move(320, 240)
+        game.key("space")
+        shot = game.wait_text(1, 52, "Peta-blast", timeout=SHOWN)
+        # 7.5 times 15 tenths, rounded to even.
+        self.assertEqual((mega_chow(shot) or (None, None))[1], 112,
+                         "the target of level 1 at difficulty 1.5")
 
 
 if __name__ == "__main__":

@@ -32,7 +32,7 @@ OTHER_OUTPUT = "HEADLESS-2"
 IPC_COMMAND, IPC_GET_OUTPUTS, IPC_GET_TREE, IPC_GET_SEATS = 0, 3, 4, 101
 
 
-def _unprivileged():
+def unprivileged():
     """(uid, gid) to run sway and the games as: nobody when this runs as root, else None."""
     if os.geteuid() != 0:
         return None
@@ -98,22 +98,26 @@ def nodes(tree):
 
 class WaylandSession:
     """A headless sway on an output of `screen` pixels at `scale`, with `layout` as the
-    keyboard layout of sway and of wayvnc's virtual keyboard."""
+    keyboard layout of sway and of wayvnc's virtual keyboard. Without `devices` the seat has
+    no keyboard nor pointer until add_devices(); with `xwayland` sway runs an Xwayland, whose
+    display is `x_display`."""
 
     name = "sway"
 
-    def __init__(self, layout="us", screen=(1024, 768), scale=1):
+    def __init__(self, layout="us", screen=(1024, 768), scale=1, devices=True, xwayland=False):
         for tool in ("sway", "wayvnc"):
             if not shutil.which(tool):
                 raise E2EFailure(f"{tool} not found; install the packages sway wayvnc")
         self.layout, self.screen, self.scale = layout, tuple(screen), scale
         self.keys = Layout(layout)
-        self.owner = _unprivileged()
+        self.owner = unprivileged()
         self.procs = []
         self.vnc = None
         self.rfb = None
         self.ipc = None
         self.installed = {}
+        self.xwayland = xwayland
+        self.x_display = None
         self.base = tempfile.mkdtemp(prefix="grazer-sway-")
         try:
             self.runtime = self._folder("runtime", 0o700)  # sway's sockets, wayvnc's socket
@@ -122,7 +126,8 @@ class WaylandSession:
             if self.owner:
                 os.chown(self.base, *self.owner)
             self._start_sway()
-            self._start_vnc()
+            if devices:
+                self.add_devices()
         except BaseException:
             self.close()
             raise
@@ -135,14 +140,21 @@ class WaylandSession:
             os.chown(path, *self.owner)
         return path
 
-    def _spawn(self, args, env, log, **kwargs):
-        """Starts a process as the session's user, its output in `log`."""
+    def _spawn(self, args, env, log, preexec=None, **kwargs):
+        """Starts a process as the session's user, its output in `log`; preexec() runs in it,
+        as that user, before the program."""
         kwargs.update(user=self.owner[0], group=self.owner[1], extra_groups=[]) \
             if self.owner else {}
+
+        def before():
+            die_with_harness()
+            if preexec:
+                preexec()
+
         with open(log, "wb") as out:
             return subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=out, start_new_session=True,
-                                    preexec_fn=die_with_harness, cwd=self.home, **kwargs)
+                                    stderr=out, start_new_session=True, preexec_fn=before,
+                                    cwd=self.home, **kwargs)
 
     def _log(self, name):
         return log_tail(os.path.join(self.base, name))
@@ -159,7 +171,7 @@ class WaylandSession:
         config = os.path.join(self.base, "sway.config")
         w, h = self.screen
         with open(config, "w") as f:
-            f.write(f"""xwayland disable
+            f.write(f"""xwayland {'enable' if self.xwayland else 'disable'}
 output {OUTPUT} resolution {w}x{h} position 0 0 scale {self.scale}
 output {OTHER_OUTPUT} resolution 640x480 position {w // self.scale} 0
 input * xkb_layout {self.layout}
@@ -168,7 +180,8 @@ default_floating_border none
 focus_follows_mouse no
 mouse_warping none
 for_window [app_id="^grazer"] floating enable
-exec sh -c 'printf "%s\\n%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" > {names}.part && mv {names}.part {names}'
+for_window [class="^grazer"] floating enable
+exec sh -c 'printf "%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" $DISPLAY > {names}.part && mv {names}.part {names}'
 """)
         os.chmod(config, 0o644)
         env = self.base_env()
@@ -187,7 +200,12 @@ exec sh -c 'printf "%s\\n%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" > {names}.part &&
                 return None
 
         # sway names its sockets itself: what it handed to its own child is what there is.
-        self.wayland_display, swaysock = wait_until(named, 15, "sway to report its sockets")
+        self.wayland_display, swaysock, *x = wait_until(named, 15, "sway to report its sockets")
+        if self.xwayland:
+            if not x:
+                raise E2EFailure("sway named no X display for its Xwayland: "
+                                 + self._log("sway.log"))
+            self.x_display = x[0]
         self.ipc = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.ipc.settimeout(10)
         self.ipc.connect(swaysock)
@@ -247,7 +265,7 @@ exec sh -c 'printf "%s\\n%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" > {names}.part &&
 
     # wayvnc -------------------------------------------------------------------------------
 
-    def _start_vnc(self):
+    def add_devices(self):
         """Starts wayvnc on a Unix socket, with a keyboard of the session's layout and a
         pointer on the output; the seat has neither before it runs. A socket left by an earlier
         wayvnc would make it fail, so it goes first."""
@@ -296,7 +314,10 @@ exec sh -c 'printf "%s\\n%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" > {names}.part &&
         time.sleep(settle)
 
     def park_pointer(self):
-        """The pointer onto the other output, off every window and out of every picture."""
+        """The pointer onto the other output, off every window and out of every picture; no
+        pointer yet, nothing to do."""
+        if self.rfb is None:
+            return
         if self.rfb.buttons:
             self.rfb.pointer_event(*self.rfb.pointer, 0)
         self.command(f"seat seat0 cursor set {self.screen[0] // self.scale + 100} 100")
@@ -328,7 +349,6 @@ exec sh -c 'printf "%s\\n%s\\n" "$WAYLAND_DISPLAY" "$SWAYSOCK" > {names}.part &&
     def spawn(self, args, log, env=None):
         """Starts a client of this sway (as the session's user), its output in `log`."""
         return self._spawn(args, env or self.env(), log)
-
     def launch(self, program, name=None, checks_way_in=True, own_renderer=False, extra_env=None):
         return WaylandGame(self, program, name, checks_way_in, own_renderer, extra_env)
 

@@ -27,13 +27,19 @@ class WaylandGame(Game):
     def __init__(self, session, program, name=None, checks_way_in=True, own_renderer=False,
                  extra_env=None):
         super().__init__(session, program, name, checks_way_in)
-        self.rfb = session.rfb
         env = self.environment(extra_env)
         session.park_pointer()  # a window that opens under the pointer would show it
         self.proc = session.spawn([session.install(self.program)], self.stderr_path, env)
         self.con_id = None
         self.geometry = None
         self._find_window()
+
+    @property
+    def rfb(self):
+        """The session's wayvnc client, which may come after the game (add_devices())."""
+        if self.session.rfb is None:
+            raise E2EFailure("the seat has no devices yet: no input and no grabs")
+        return self.session.rfb
 
     # The window ---------------------------------------------------------------------------
 
