@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,11 +23,22 @@ void onGlobalRemoved(void*, wl_registry*, std::uint32_t) {}
 
 const wl_registry_listener kListener = {onGlobal, onGlobalRemoved};
 
+// Where libwayland has nowhere to look for the compositor's socket it prints an error of its
+// own, on X desktops too; SDL's own try at Wayland then fails as well.
+bool socketFindable() {
+  if (std::getenv("WAYLAND_SOCKET") != nullptr) return true;
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (name != nullptr && name[0] == '/') return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime != nullptr && runtime[0] == '/';
+}
+
 }  // namespace
 #endif
 
 bool waylandOffersSeat() {
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  if (!socketFindable()) return true;
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) return true;
   bool seat = false;
