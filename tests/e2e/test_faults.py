@@ -498,6 +498,8 @@ class WindowManagerGoneTest(OnServer):
     def input_after_window_manager(self, game, how):
         x, y = self.park(game)
         game.wait_player(x, y, "the disc before the window manager went")
+        # Where input does not count the disc stands at the corner: safe there for a while.
+        self.lure_from_corner(game, 160)
         self.end_window_manager(how)
         self.window_settled(game)
         for _ in range(3):
@@ -542,6 +544,7 @@ class WindowManagerGoneTest(OnServer):
         self.in_a_fresh_game(self.focus_elsewhere_without_window_manager)
 
     def focus_elsewhere_without_window_manager(self, game):
+        self.lure_from_corner(game, 160)
         self.end_window_manager("SIGKILL")
         self.window_settled(game)
         x, y = self.park(game)
