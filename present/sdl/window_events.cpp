@@ -102,6 +102,11 @@ void handle(SdlWindow& w, const SDL_Event& event, Batch& batch) {
       break;
     case SDL_SYSWMEVENT:
       inputSystemEvent(w.keyboard, event.syswm);
+      // Without a window manager another client may take the focus while the pointer stays
+      // over the window: SDL tells nothing of it, nor does the pointer's leaving.
+      if (w.focusWithoutManager && xFocusChanged(event.syswm)) {
+        w.focusWithoutManager = xFocusIsTheWindows(w.window);
+      }
       break;
     case SDL_KEYMAPCHANGED:
       // SDL 2.26 does not enable text input for a keyboard that comes after the start (on

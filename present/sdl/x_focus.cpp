@@ -22,3 +22,15 @@ bool xFocusIsTheWindows(SDL_Window* window) {
   return false;
 #endif
 }
+
+bool xFocusChanged(const SDL_SysWMEvent& event) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const SDL_SysWMmsg* msg = event.msg;
+  if (msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return false;
+  const int type = msg->msg.x11.event.type;
+  return type == FocusIn || type == FocusOut;
+#else
+  (void)event;
+  return false;
+#endif
+}

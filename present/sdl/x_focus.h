@@ -8,3 +8,6 @@
 // Whether the X server sends the keyboard to this window: the focus is the window, or it
 // follows the pointer and the pointer is over the window. False on other video drivers.
 bool xFocusIsTheWindows(SDL_Window* window);
+// Whether an event SDL passes on is the X server's news of a focus change. SDL drops those that
+// concern a focus following the pointer, such as another client taking the focus from it.
+bool xFocusChanged(const SDL_SysWMEvent& event);

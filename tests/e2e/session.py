@@ -15,22 +15,33 @@ from x11 import Display, E2EFailure, wait_until
 from x_game import XGame
 
 
-def modeline(width, height):
-    """An xorg.conf modeline near 60 Hz: CVT's blanking for 1280 x 720 (hsync from 64 to 192
+def modeline(width, height, hertz=60):
+    """An xorg.conf modeline near `hertz`: CVT's blanking for 1280 x 720 (hsync from 64 to 192
     pixels past the picture, 384 in all; vsync 3 to 8 lines past it, 28 in all) and its pixel
-    clock rounded down to 0.25 MHz. 1280 x 720 gives 74.50 MHz, 59.86 Hz, as a monitor does.
-    Returns (the line, its refresh rate in Hz)."""
+    clock rounded down to 0.25 MHz. 1280 x 720 gives 74.50 MHz, 59.86 Hz, as a monitor does; at
+    50, 62.00 MHz, 49.81 Hz. Its mode is named "WxH_<hertz>". Returns (the line, its refresh
+    rate in Hz)."""
     h_total, v_total = width + 384, height + 28
-    clock = math.floor(h_total * v_total * 60 / 250e3) * 0.25
-    line = (f'Modeline "{width}x{height}_60" {clock:.2f} {width} {width + 64} {width + 192} '
-            f"{h_total} {height} {height + 3} {height + 8} {v_total} -hsync +vsync")
+    clock = math.floor(h_total * v_total * hertz / 250e3) * 0.25
+    line = (f'Modeline "{mode_name(width, height, hertz)}" {clock:.2f} {width} {width + 64} '
+            f"{width + 192} {h_total} {height} {height + 3} {height + 8} {v_total} -hsync +vsync")
     return line, clock * 1e6 / (h_total * v_total)
+
+
+def mode_name(width, height, hertz=60):
+    return f"{width}x{height}_{hertz}"
+
+
+# The rates of the dummy display's modes, all of the screen's size, so that a mode change
+# leaves the screen as it was; it starts on the first.
+MODE_RATES = (60, 50)
 
 
 def xorg_config(width, height):
     """An xorg.conf for one screen on the dummy video driver, needing no input devices (nor
     udev to find them)."""
-    line, _ = modeline(width, height)
+    lines = "\n  ".join(modeline(width, height, hertz)[0] for hertz in MODE_RATES)
+    modes = " ".join(f'"{mode_name(width, height, hertz)}"' for hertz in MODE_RATES)
     return f"""Section "ServerFlags"
   Option "AutoAddDevices" "false"
   Option "AutoEnableDevices" "false"
@@ -44,7 +55,7 @@ Section "Monitor"
   Identifier "monitor"
   HorizSync 5.0 - 1000.0
   VertRefresh 5.0 - 200.0
-  {line}
+  {lines}
 EndSection
 Section "Screen"
   Identifier "screen"
@@ -54,7 +65,7 @@ Section "Screen"
   SubSection "Display"
     Depth 24
     Virtual {width} {height}
-    Modes "{width}x{height}_60"
+    Modes {modes}
   EndSubSection
 EndSection
 """
@@ -178,6 +189,21 @@ class XSession:
                     return float(field.rstrip("*+"))
         raise E2EFailure(f"xrandr shows no current mode:\n{done.stdout}{done.stderr}")
 
+    def switch_mode(self, hertz):
+        """Switches Xorg's output to its mode of the screen's size at `hertz` (one of
+        MODE_RATES), as `xrandr --output ... --mode ...` does; returns the rate it reports."""
+        done = subprocess.run(["xrandr", "--display", self.name, "--query"], env=self.env(),
+                              capture_output=True, text=True, timeout=20)
+        output = next((line.split()[0] for line in done.stdout.splitlines()
+                       if " connected" in line), None)
+        if output is None:
+            raise E2EFailure(f"xrandr shows no connected output:\n{done.stdout}{done.stderr}")
+        subprocess.run(["xrandr", "--display", self.name, "--output", output, "--mode",
+                        mode_name(*self.screen, hertz)], check=True, env=self.env(), timeout=20)
+        wanted = round(modeline(*self.screen, hertz)[1], 2)
+        return wait_until(lambda: abs(self.refresh_rate() - wanted) < 0.01 and wanted, 5,
+                          f"the display to report {wanted} Hz")
+
     def _check_refresh_rate(self):
         # The point of this server is a display with a beat: never run on one without.
         wanted = round(modeline(*self.screen)[1], 2)
@@ -185,15 +211,21 @@ class XSession:
         if abs(rate - wanted) > 0.01:
             raise E2EFailure(f"the dummy display reports {rate} Hz, its modeline {wanted} Hz")
 
-    def _start_openbox(self):
+    def _start_openbox(self, *options, replacing=None):
         env = self.env()
         env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    XDG_CACHE_HOME=os.path.join(self.home, "cache"))
-        with open(os.path.join(self.home, "openbox.log"), "wb") as log:
+        with open(os.path.join(self.home, "openbox.log"), "ab") as log:
             self.procs.append(subprocess.Popen(
-                ["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL, stderr=log,
-                start_new_session=True, preexec_fn=die_with_harness))
+                ["openbox", "--sm-disable", *options], env=env, stdout=subprocess.DEVNULL,
+                stderr=log, start_new_session=True, preexec_fn=die_with_harness))
         d = self.display
+        if replacing is not None:
+            try:
+                replacing.wait(15)
+            except subprocess.TimeoutExpired:
+                raise E2EFailure("openbox did not end when another replaced it: "
+                                 + self._log("openbox.log")) from None
 
         def wm_running():
             check = d.prop(d.root, "_NET_SUPPORTING_WM_CHECK")
@@ -219,6 +251,20 @@ class XSession:
                                      + self._log("openbox.log"))
             finally:
                 d.destroy_window(probe)
+
+    def window_manager(self):
+        """The openbox this session started last, while it runs; None once it has ended."""
+        running = [p for p in self.procs if p.args[0] == "openbox" and p.poll() is None]
+        return running[-1] if running else None
+
+    def start_window_manager(self, replace=False):
+        """Starts openbox again once the last one has ended, or with `replace` one that takes
+        over from the one running (openbox --replace), which then ends; returns once the new one
+        frames windows."""
+        if replace:
+            self._start_openbox("--replace", replacing=self.window_manager())
+        else:
+            self._start_openbox()
 
     def _log(self, name):
         return log_tail(os.path.join(self.home, name))

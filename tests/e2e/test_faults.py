@@ -1,25 +1,38 @@
 #!/usr/bin/env python3
 """What the player and the desktop can throw at the running program: the pointer leaving the
 window, the focus going to another program, the close control and Alt+F4 again and again, a
-flood of typed keys, and SIGINT / SIGTERM.
+flood of typed keys, SIGINT / SIGTERM, the window manager killed or replaced, the display's
+refresh rate changed during play, and a video driver that draws nowhere asked for by name.
 
-Usage: test_faults.py PATH/TO/grazer8|grazer32 [unittest options]
+Each class names the X servers its cases apply to: Xvfb (by default) or Xorg on the dummy
+video driver, whose modes have a refresh rate. A run where the server cannot start for this
+user (Xorg when not root) ends with status 77, which ctest shows as skipped.
+
+Usage: test_faults.py [--server xvfb|xorg] PATH/TO/grazer8|grazer32 [unittest options]
 """
 
 import math
 import os
 import signal
 import subprocess
+import sys
 import time
+import unittest
 
 import case
 import moves
+from damage import Presents, spacing
 from game import GameLost
 from oracle import HUD_BOTTOM, PROMPT, START_SCREEN, corner_remnant, disc_pixels, mega_chow
-from processes import vm_rss_kib
-from session import XSession
+from processes import thread_times, vm_rss_kib
+from scaled import ScaledGame
+from session import MODE_RATES, XSession, has_focus
 from shot import Shot, centre
-from x11 import Display, E2EFailure, wait_until
+from x11 import Display, E2EFailure, wait_settled, wait_until
+
+SERVERS = ("xvfb", "xorg")
+SERVER = "xvfb"  # set by main() from --server
+SKIPPED = 77  # the status of a run that could only skip (SKIP_RETURN_CODE in CMakeLists.txt)
 
 
 # The player's disc while no pointer position is available: centred on (-1, -1), so only its
@@ -29,7 +42,12 @@ CORNER = disc_pixels(-1, -1, 10)
 CORNER_BELOW_TEXT = corner_remnant()
 
 
-class FaultsTest(case.GameTestCase):
+class PlayingCase(case.GameTestCase):
+    """What the cases do in play: the disc at the corner, the pointer parked away from the
+    enemies and the chows, fresh games when the enemies win."""
+
+    servers = ("xvfb",)  # the X servers (--server) whose runs take the class's cases
+
     def at_corner(self, game):
         green = game.colour["player"]
 
@@ -151,8 +169,27 @@ class FaultsTest(case.GameTestCase):
                 spot = self.park(game, box)
             time.sleep(0.02)
 
-    # ---------------------------------------------------------------------------------------
+    def open_other_window(self):
+        """Maps a window of a second X client (a connection of its own) and gives it the focus;
+        returns the window. It takes no notice of keys, so none of them ends it."""
+        other = Display(self.session.name)
+        window = other.create_window(0, 0, 150, 150, 0xFFFFFF)
+        self.addCleanup(other.close)
+        self.addCleanup(lambda: other.destroy_window(window))
+        x = self.session.display
+        wait_until(lambda: x.viewable(window), 10, "the other client's window to show")
+        self.focus(window)
+        return window
 
+    def focus(self, window):
+        x = self.session.display
+        self.session.xdotool("windowactivate", "--sync", window)
+        wait_until(lambda: x.focus() == window or window in x.children(x.focus())[1]
+                   or x.focus() in x.children(window)[1], 5,
+                   f"window {window:#x} to take the focus")
+
+
+class FaultsTest(PlayingCase):
     def test_pointer_leaving_and_coming_back(self):
         self.in_a_fresh_game(self.pointer_leaving_and_coming_back)
 
@@ -172,25 +209,6 @@ class FaultsTest(case.GameTestCase):
             game.move(*back)
             game.wait_player(*back, what="the disc after the pointer came back")
         self.assertTrue(game.alive())
-
-    def open_other_window(self):
-        """Maps a window of a second X client (a connection of its own) and gives it the focus;
-        returns the window. It takes no notice of keys, so none of them ends it."""
-        other = Display(self.session.name)
-        window = other.create_window(0, 0, 150, 150, 0xFFFFFF)
-        self.addCleanup(other.close)
-        self.addCleanup(lambda: other.destroy_window(window))
-        x = self.session.display
-        wait_until(lambda: x.viewable(window), 10, "the other client's window to show")
-        self.focus(window)
-        return window
-
-    def focus(self, window):
-        x = self.session.display
-        self.session.xdotool("windowactivate", "--sync", window)
-        wait_until(lambda: x.focus() == window or window in x.children(x.focus())[1]
-                   or x.focus() in x.children(window)[1], 5,
-                   f"window {window:#x} to take the focus")
 
     def test_focus_on_another_window_reads_no_pointer_and_no_keys(self):
         self.in_a_fresh_game(self.focus_on_another_window)
@@ -430,6 +448,192 @@ class FaultsTest(case.GameTestCase):
                 wait_until(lambda: not game.window_exists(), 5,
                            f"the window to go after {sig.name}")
 
+class OnServer(PlayingCase):
+    """The cases of a class on the X server this run names (--server), its screen 1280 x 720."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = XSession(server=SERVER, screen=(1280, 720))
+
+
+class WindowManagerGoneTest(OnServer):
+    """openbox killed or replaced during play: SDL then hears of no focus change, but the
+    window still gets its keys and motion, and they must count."""
+
+    servers = ("xvfb", "xorg")
+
+    def setUp(self):
+        super().setUp()
+        self.window_manager_back()
+
+    def window_manager_back(self):
+        if self.session.window_manager() is None:
+            self.session.start_window_manager()
+
+    def end_window_manager(self, how):
+        """Ends openbox by a signal's name, or by "replaced": another openbox takes over."""
+        self.addCleanup(self.window_manager_back)
+        if how == "replaced":
+            self.session.start_window_manager(replace=True)
+            return
+        wm = self.session.window_manager()
+        wm.send_signal(getattr(signal, how))
+        try:
+            wm.wait(10)
+        except subprocess.TimeoutExpired:
+            self.fail(f"openbox still running 10 s after {how}")
+
+    def window_settled(self, game):
+        """The window's place once the window manager's end has stopped moving it."""
+        d = self.session.display
+        game.origin = wait_settled(lambda: d.origin(game.window), "the window's place",
+                                   quiet=0.3, timeout=5)
+
+    def test_window_manager_killed_or_replaced_the_disc_follows_and_escape_ends_the_game(self):
+        for how in ("SIGKILL", "SIGTERM", "replaced"):
+            with self.subTest(window_manager=how):
+                self.window_manager_back()
+                self.in_a_fresh_game(lambda game: self.input_after_window_manager(game, how))
+
+    def input_after_window_manager(self, game, how):
+        x, y = self.park(game)
+        game.wait_player(x, y, "the disc before the window manager went")
+        # Where input does not count the disc stands at the corner: safe there for a while.
+        self.lure_from_corner(game, 160)
+        self.end_window_manager(how)
+        self.window_settled(game)
+        for _ in range(3):
+            x, y = self.park(game)
+            game.wait_player(x, y, f"the disc following the pointer after openbox {how}")
+        game.key("Escape")
+        self.assertEqual(game.wait_exit(5), 0, f"exit status after Escape once openbox {how}")
+
+    def test_keys_held_from_elsewhere_stay_unseen_once_the_window_manager_is_gone(self):
+        # Pressed while another window had the focus, then the window manager dies and the
+        # game's window gets the keys: still held, they must not pass the start screen.
+        game = self.launch()
+        game.enter_difficulty("1")
+        start_screen = lambda s: s.text(1, 1, len(START_SCREEN)) == START_SCREEN  # noqa: E731
+        other = None
+        for keys in (["a"], ["Alt_L"], ["Shift_L", "Control_L"]):
+            held = "+".join(keys)
+            self.window_manager_back()
+            if other is None:
+                other = self.open_other_window()
+            else:
+                self.focus(other)
+            left, top = self.session.display.origin(other)
+            self.session.xdotool("mousemove", left + 75, top + 75)
+            for key in keys:
+                game.keydown(key)
+            try:
+                self.end_window_manager("SIGKILL")
+                self.window_settled(game)
+                game.move(320, 240)
+                game.move(330, 250)
+                game.stays(start_screen, f"the start screen with {held} held from elsewhere",
+                           0.6)
+            finally:
+                for key in reversed(keys):
+                    game.keyup(key)
+            game.stays(start_screen, f"the start screen once {held} is let go", 0.2)
+        game.key("Alt_L")  # pressed here: a key like any other
+        game.wait_text(1, 52, "Peta-blast")
+
+    def test_without_a_window_manager_the_focus_given_elsewhere_takes_the_input_away(self):
+        self.in_a_fresh_game(self.focus_elsewhere_without_window_manager)
+
+    def focus_elsewhere_without_window_manager(self, game):
+        self.lure_from_corner(game, 160)
+        self.end_window_manager("SIGKILL")
+        self.window_settled(game)
+        x, y = self.park(game)
+        game.wait_player(x, y, "the disc following the pointer once openbox is gone")
+        self.lure_from_corner(game, 160)
+        # A client sets the focus on its window, as programs do where no window manager runs;
+        # the pointer stays over the game's window.
+        other = Display(self.session.name)
+        self.addCleanup(other.close)
+        window = other.create_window(0, 0, 150, 150, 0xFFFFFF)
+        self.session.xdotool("windowfocus", "--sync", window)
+        wait_until(lambda: has_focus(self.session, window), 5, "the other window's focus")
+        crowd = moves.enemies(game, game.last) + moves.chows(game, game.last)
+        game.move(*moves.safe_spot(crowd))
+        self.wait_corner(game, "while another window has the focus")
+        game.move(*moves.safe_spot(crowd, box=(40, 60, 300, 440)))
+        game.stays(self.at_corner(game), "the disc at the corner while unfocused", 0.3)
+        game.key("Escape")  # the other window's
+        game.stays(lambda s: game.alive() and self.at_corner(game)(s),
+                   "the game after Escape typed into the other window", 0.5)
+        back = moves.safe_spot(moves.enemies(game, game.last) + moves.chows(game, game.last))
+        game.move(*back)
+        self.session.xdotool("windowfocus", "--sync", game.window)
+        game.wait_player(*back, what="the disc once the game has the focus again")
+        self.assertTrue(game.alive())
+
+
+class RefreshChangeTest(OnServer):
+    """The output switched between modes of 60 Hz and 50 Hz of the same size during play: the
+    page changes every frame, so the pictures come at the display's beat, the new one within a
+    second of the change."""
+
+    servers = ("xorg",)
+    game_class = ScaledGame
+
+    def test_pacing_follows_a_refresh_rate_change_in_a_window(self):
+        self.in_fresh_rate_games((60, 50, 60), full=False)
+
+    def test_pacing_follows_a_refresh_rate_change_in_full_screen(self):
+        # Started at 50 Hz: the rate the program found at its start is not the one to keep.
+        self.in_fresh_rate_games((50, 60, 50), full=True)
+
+    def in_fresh_rate_games(self, rates, full):
+        """Games started with the display at the first of `rates`, each switched to the next
+        during play; again on a new game when the enemies win or the level ends."""
+        def attempt():
+            self.addCleanup(self.session.switch_mode, MODE_RATES[0])
+            self.session.switch_mode(rates[0])
+            game = self.launch()
+            game.start_play("1", at=(320, 240))
+            game.wait_player(320, 240)
+            return self.pacing_follows_the_rate(game, rates, full)
+
+        return self.in_fresh_games(attempt, ("Level 1 Finished!",))
+
+    def play_on(self, game, seconds):
+        """Plays on for `seconds`, the pointer parked away from the enemies and the chows."""
+        self.parked(game, lambda s: True, "play", seconds, until=False)
+
+    def pacing_follows_the_rate(self, game, rates, full):
+        where = "full screen" if full else "a window"
+        if full:
+            game.chord("Alt_L", "Return")
+            state = wait_settled(lambda: (game.size(), game.fullscreen()), "the window's state",
+                                 quiet=0.5, timeout=10)
+            self.assertEqual(state, (self.session.screen, True), "the window after Alt+Enter")
+            game.origin = self.session.display.origin(game.window)
+        presents = Presents(self.session.name, game.window)
+        self.addCleanup(presents.close)
+        self.assertTrue(presents.available, "the X DAMAGE extension, to time the pictures")
+        figures = []
+        for hertz in rates:
+            rate = self.session.switch_mode(hertz) if figures else self.session.refresh_rate()
+            self.play_on(game, 1.0)  # the second the pacing has to follow
+            since = time.perf_counter()
+            self.play_on(game, 1.2)
+            pictures = presents.pictures(since, time.perf_counter())
+            figures.append((rate, len(pictures), *spacing(pictures)))
+        print(f"\npicture spacing in {where}, from 1 s after each switch: " + "; ".join(
+            f"at {rate:.2f} Hz ({1000 / rate:.2f} ms) "
+            + (f"median {median:.1f} ms, mean {mean:.2f} ms" if median else "no spacing")
+            + f" ({count} pictures)" for rate, count, median, mean in figures), flush=True)
+        for rate, count, median, _ in figures:
+            period = 1000 / rate
+            self.assertIsNotNone(median, f"pictures at {rate:.2f} Hz in {where}: {count}")
+            self.assertLessEqual(abs(median - period), 0.05 * period,
+                                 f"median picture spacing (ms) at {rate:.2f} Hz in {where}, "
+                                 f"a period of {period:.2f} ms")
+
 
 class WithoutXFixes(XSession):
     """Xvfb without the XFIXES extension, and no window manager."""
@@ -452,6 +656,7 @@ class NoUsableDisplayTest(case.GameTestCase):
     """Where SDL finds no video driver that shows a window, the program says which drivers it
     tried and what each said, and ends with status 1."""
 
+    servers = ("xvfb",)
     session_class = WithoutXFixes
 
     def start(self, env):
@@ -500,5 +705,61 @@ class NoUsableDisplayTest(case.GameTestCase):
             self.assertNotIn("DISPLAY", printed)
 
 
+class DriverAskedForTest(case.GameTestCase):
+    """A video driver that draws nowhere is what a player who names it wants: a run with no
+    window, for a test or a measurement of their own."""
+
+    servers = ("xvfb",)
+
+    def test_offscreen_driver_named_runs_without_a_window_until_sigterm(self):
+        name = os.path.basename(case.PROGRAM)
+        d = self.session.display
+        before = set(d.children(d.root)[1])
+        env = {**self.session.env(), "DBUS_SESSION_BUS_ADDRESS": "disabled:",
+               "SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "offscreen"}
+        proc = subprocess.Popen([case.PROGRAM], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                start_new_session=True)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            if proc.poll() is not None:
+                self.fail(f"{name} ended with status {proc.returncode} where the offscreen "
+                          f"driver was asked for: {proc.stderr.read().decode(errors='replace')}")
+            self.assertEqual(d.windows_of(proc.pid, name), [], "windows of the program")
+            time.sleep(0.1)
+        self.assertIn("game", [n for n, _ in thread_times(proc.pid).values()], "the program's threads: its game runs")
+        self.assertEqual(set(d.children(d.root)[1]) - before, set(), "new windows on the server")
+        proc.terminate()
+        try:
+            _, err = proc.communicate(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.fail(f"{name} still running 5 s after SIGTERM")
+        self.assertIn(proc.returncode, (0, -signal.SIGTERM, 128 + signal.SIGTERM),
+                      "exit status after SIGTERM")
+        self.assertEqual(err.decode(errors="replace"), "", "what the program printed")
+
+
+def load_tests(loader, tests, pattern):
+    """The cases of the classes whose servers take this run's (--server)."""
+    def each(suite):
+        for test in suite:
+            yield from each(test) if isinstance(test, unittest.TestSuite) else (test,)
+
+    return unittest.TestSuite(t for t in each(tests)
+                              if SERVER in getattr(type(t), "servers", (SERVER,)))
+
+
+def main():
+    global SERVER
+    if len(sys.argv) > 2 and sys.argv[1] == "--server":
+        if sys.argv[2] not in SERVERS:
+            sys.exit(f"usage: {sys.argv[0]} [--server {'|'.join(SERVERS)}] "
+                     "PATH/TO/grazer8|grazer32 [unittest options]")
+        SERVER = sys.argv[2]
+        del sys.argv[1:3]
+    case.main(skip_status=SKIPPED)
+
+
 if __name__ == "__main__":
-    case.main()
+    main()
