@@ -76,6 +76,17 @@ def enemy_pixels(game, win, step=97):
     return out
 
 
+def level_one_target(game):
+    """Enters the line typed at the prompt and starts play; the MegaChow target of level 1,
+    7.5 times the difficulty in tenths (75 at the 1 an empty line gives)."""
+    game.key("Return")
+    game.wait_text(1, 1, START_SCREEN, timeout=SHOWN)
+    game.move(320, 240)
+    game.key("space")
+    shot = game.wait_text(1, 52, "Peta-blast", timeout=SHOWN)
+    return (mega_chow(shot) or (None, None))[1]
+
+
 class SwayTestCase(case.GameTestCase):
     """One headless sway per test class."""
 
@@ -499,15 +510,7 @@ class LateKeyboardTest(SwayTestCase):
         game.wait_text(1, 1, PROMPT, timeout=SHOWN)
         game.type("2.5")
         game.wait_text(1, 1, PROMPT + "2.5", timeout=SHOWN)
-        game.key("Return")
-        game.wait_text(1, 1, START_SCREEN, timeout=SHOWN)
-        game.move(320, 240)
-        game.key("space")
-        shot = game.wait_text(1, 52, "Peta-blast", timeout=SHOWN)
-        # Level 1's target is 7.5 times the difficulty in tenths: 188 at 2.5, 75 at the 1 an
-        # empty line gives.
-        self.assertEqual((mega_chow(shot) or (None, None))[1], 188,
-                         "the target of level 1 at difficulty 2.5")
+        self.assertEqual(level_one_target(game), 188, "the target of level 1 at difficulty 2.5")
 
 
 class ReplugTest(SwayTestCase):
@@ -535,14 +538,8 @@ class ReplugTest(SwayTestCase):
         self.session.add_devices()
         game.type(".5")
         game.wait_text(1, 1, PROMPT + "1.5", timeout=SHOWN)
-        game.key("Return")
-        game.wait_text(1, 1, START_SCREEN, timeout=SHOWN)
-        game.move(320, 240)
-        game.key("space")
-        shot = game.wait_text(1, 52, "Peta-blast", timeout=SHOWN)
         # 7.5 times 15 tenths, rounded to even.
-        self.assertEqual((mega_chow(shot) or (None, None))[1], 112,
-                         "the target of level 1 at difficulty 1.5")
+        self.assertEqual(level_one_target(game), 112, "the target of level 1 at difficulty 1.5")
 
 
 if __name__ == "__main__":
