@@ -2,6 +2,7 @@
 // switches of one wake-up counted as one batch.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "sdl_input.h"
 #include "sdl_window.h"
 #include "wayland_display.h"
+#include "wayland_wait.h"
 #include "window_state.h"
 #include "x_focus.h"
 
@@ -42,6 +44,15 @@ void askForFocus(SdlWindow& w, Uint32 ms, bool key) {
   if (!xFocusIsTheWindows(w.window)) return;
   w.focusWithoutManager = true;
   inputFocus(w.keyboard, true, ms);
+}
+
+// How often the window looks for SDL's key repeats while it waits on Wayland with a key down.
+constexpr auto kRepeatLook = std::chrono::milliseconds(5);
+
+bool keyDown() {
+  int count = 0;
+  const Uint8* keys = SDL_GetKeyboardState(&count);
+  return std::any_of(keys, keys + count, [](Uint8 down) { return down != 0; });
 }
 
 void onWindowEvent(SdlWindow& w, const SDL_WindowEvent& event, Batch& batch) {
@@ -173,16 +184,33 @@ void endBatch(SdlWindow& w, const Batch& batch) {
 }  // namespace
 
 void eventsTake(SdlWindow& w, WindowClock::duration wait) {
-  // SDL waits in whole milliseconds: rounded up, a picture would go up to 1 ms late. So the
-  // wait is rounded down, and what is left of it below 1 ms is slept, then the events that came
-  // meanwhile are read, so the picture shows them.
-  const auto ms = std::chrono::floor<std::chrono::milliseconds>(wait).count();
-  if (ms == 0 && wait > WindowClock::duration::zero()) std::this_thread::sleep_for(wait);
   Batch batch;
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) {
-    handle(w, event, batch);
-    while (SDL_PollEvent(&event) != 0) handle(w, event, batch);
+  if (waylandWaitInUse()) {
+    // Not SDL_WaitEventTimeout: SDL 2.26 leaks a wl_callback for each event that ends it
+    // (wayland_wait.cpp). SDL is only polled, and the wait is on the display's socket.
+    bool any = false;
+    while (SDL_PollEvent(&event) != 0) {
+      handle(w, event, batch);
+      any = true;
+    }
+    if (!any && wait > WindowClock::duration::zero()) {
+      // SDL makes a held key's repeats as it reads the events, and only its own wait knows when
+      // the next is due: while a key is down the window looks this often.
+      if (keyDown()) wait = std::min<WindowClock::duration>(wait, kRepeatLook);
+      waylandWaitFor(wait);
+      while (SDL_PollEvent(&event) != 0) handle(w, event, batch);
+    }
+  } else {
+    // SDL waits in whole milliseconds: rounded up, a picture would go up to 1 ms late. So the
+    // wait is rounded down, and what is left of it below 1 ms is slept, then the events that
+    // came meanwhile are read, so the picture shows them.
+    const auto ms = std::chrono::floor<std::chrono::milliseconds>(wait).count();
+    if (ms == 0 && wait > WindowClock::duration::zero()) std::this_thread::sleep_for(wait);
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) {
+      handle(w, event, batch);
+      while (SDL_PollEvent(&event) != 0) handle(w, event, batch);
+    }
   }
   gameRequests().windowRest.store(Requests::kAwake);
   endBatch(w, batch);

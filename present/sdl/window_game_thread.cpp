@@ -12,14 +12,17 @@
 
 #include "counter.h"
 #include "edition.h"
+#include "wayland_wait.h"
 #include "window.h"
 #include "window_state.h"
 
 namespace {
 
 // A wake-up costs a message to the X server; it goes only to a window at rest, which the frame
-// loop's flips never find unless the window is hidden, and then they do not wake it.
+// loop's flips never find unless the window is hidden, and then they do not wake it. On Wayland
+// the window waits outside SDL (wayland_wait.h), where SDL's queue would not wake it.
 void wake() {
+  if (waylandWake()) return;
   SDL_Event event{};
   event.type = SDL_USEREVENT;
   SDL_PushEvent(&event);

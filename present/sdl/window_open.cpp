@@ -11,6 +11,7 @@
 #include "sdl_present.h"
 #include "sdl_window.h"
 #include "video_drivers.h"
+#include "wayland_wait.h"
 #include "window_state.h"
 #include "x_errors.h"
 
@@ -36,6 +37,7 @@ bool windowOpenSdl(SdlWindow& w, const char* title) {
     return false;
   }
   sdlSetWindowIcon(w.window);
+  waylandWaitOpen(w.window);
   windowStateReset();
   inputOpen(w.keyboard, w.window);
   geometryMeasure(w);
