@@ -8,7 +8,6 @@
 #include "wayland_wait.h"
 
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -18,34 +17,33 @@
 #include <cstdint>
 #include <ctime>
 
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+#include <wayland-client.h>
+#endif
+
 namespace {
 
 struct wl_display* display = nullptr;
 int displayFd = -1;
-int (*flush)(struct wl_display*) = nullptr;
 std::atomic<int> wakeFd{-1};
 
 }  // namespace
 
 bool waylandWaitOpen(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return false;
-  // SDL's own copy of libwayland-client, already loaded: the program takes nothing more.
-  void* library = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_NOLOAD);
-  if (library == nullptr) return false;
-  using GetFd = int (*)(struct wl_display*);
-  const auto getFd = reinterpret_cast<GetFd>(dlsym(library, "wl_display_get_fd"));
-  flush = reinterpret_cast<int (*)(struct wl_display*)>(dlsym(library, "wl_display_flush"));
   const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (getFd == nullptr || flush == nullptr || wake < 0) {
-    if (wake >= 0) close(wake);
-    return false;
-  }
+  if (wake < 0) return false;
   display = info.info.wl.display;
-  displayFd = getFd(display);
+  displayFd = wl_display_get_fd(display);
   wakeFd.store(wake);
   return true;
+#else
+  (void)window;
+  return false;
+#endif
 }
 
 bool waylandWaitInUse() {
@@ -55,8 +53,10 @@ bool waylandWaitInUse() {
 void waylandWaitFor(std::chrono::nanoseconds wait) {
   const int wake = wakeFd.load(std::memory_order_relaxed);
   if (wake < 0) return;
-  // SDL flushes only as it reads: a cursor shown or a switch asked for since would wait with us.
-  flush(display);
+    // SDL flushes only as it reads: a cursor shown or a switch asked for since would wait with us.
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  wl_display_flush(display);
+#endif
   pollfd fds[2] = {{displayFd, POLLIN, 0}, {wake, POLLIN, 0}};
   const auto s = std::chrono::floor<std::chrono::seconds>(wait);
   const timespec limit{static_cast<std::time_t>(s.count()), static_cast<long>((wait - s).count())};
