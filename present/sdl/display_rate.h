@@ -6,6 +6,7 @@
 
 #include "pacing.h"
 
-// Zero where the display does not say. On X11 read from RandR: SDL 2.26 reads the desktop mode
-// once, at start, and keeps its rate after an xrandr mode change.
+// Zero where the display does not say. On X11 read from RandR, on Wayland from the wl_output's
+// mode events: SDL 2.26 reads the desktop mode once, at start, and keeps its rate after a mode
+// change.
 pacing::Duration displayRefreshPeriod(SDL_Window* window);

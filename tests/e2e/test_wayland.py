@@ -11,7 +11,8 @@ And the compositor under the program: killed during play (sway, natively and wit
 on its Xwayland), the program ends at once with status 1 and one line of why; a compositor with
 no seat (headless weston), a named reason and status 1, no crash; a connection handed over in
 WAYLAND_SOCKET; a keyboard the seat gains after the start types at the prompt, as one unplugged
-and plugged back in does.
+and plugged back in does. The output's mode switched between 60 Hz and 50 Hz during play, in
+a window and full screen: the pictures keep to the new beat within a second.
 
 Usage: test_wayland.py PATH/TO/grazer8|grazer32 [unittest options]
 """
@@ -22,6 +23,7 @@ import select
 import shutil
 import signal
 import socket
+import statistics
 import struct
 import subprocess
 import sys
@@ -540,6 +542,107 @@ class ReplugTest(SwayTestCase):
         game.wait_text(1, 1, PROMPT + "1.5", timeout=SHOWN)
         # 7.5 times 15 tenths, rounded to even.
         self.assertEqual(level_one_target(game), 112, "the target of level 1 at difficulty 1.5")
+
+
+def trace_library():
+    """The window thread's trace (tools/present_trace.cpp): as ctest names it, else where the
+    build puts it beside the program."""
+    return os.environ.get("GRAZER_PRESENT_TRACE") or os.path.join(
+        os.path.dirname(os.path.abspath(case.PROGRAM)), "tools", "libgrazer_present_trace.so")
+
+
+def present_times(path, since, until):
+    """The times (time.monotonic()'s seconds) at which the traced program began each present
+    between `since` and `until`."""
+    try:
+        with open(path) as f:
+            lines = [line.split() for line in f]
+    except OSError:
+        return []
+    return [int(line[0]) / 1e9 for line in lines
+            if len(line) > 1 and line[1] == "P" and since <= int(line[0]) / 1e9 <= until]
+
+
+class RefreshChangeTest(SwayTestCase):
+    """The output switched between modes of 60 Hz and 50 Hz of the same size during play: the
+    page changes every frame, so the pictures come at the display's beat, the new one within a
+    second of the change. SDL keeps the rate the output had when it connected. On an output as
+    large as the window, so that full screen is drawn at the page's own size."""
+
+    screen = (WIDTH, HEIGHT)
+
+    def test_pacing_follows_a_refresh_rate_change_in_a_window(self):
+        self.in_fresh_rate_games((60, 50, 60), full=False)
+
+    def test_pacing_follows_a_refresh_rate_change_in_full_screen(self):
+        # Started at 50 Hz: the rate the program found at its start is not the one to keep.
+        self.in_fresh_rate_games((50, 60, 50), full=True)
+
+    def switch_mode(self, hertz):
+        """The games' output at `hertz`, at the same size; the rate sway then reports."""
+        self.session.command(f"output {wayland.OUTPUT} mode {WIDTH}x{HEIGHT}@{hertz}Hz")
+        rate = self.session.refresh_rate()
+        self.assertAlmostEqual(rate, hertz, delta=0.01, msg="the output's rate after the switch")
+        return rate
+
+    def in_fresh_rate_games(self, rates, full):
+        library = trace_library()
+        if not os.path.exists(library):
+            raise E2EFailure(f"{library}: no trace library; build the tools")
+
+        def attempt():
+            self.addCleanup(self.switch_mode, 60)
+            self.switch_mode(rates[0])
+            trace = os.path.join(self.session.home, f"trace-{len(self.games)}")
+            game = self.session.launch(case.PROGRAM, checks_way_in=self.first_game, extra_env={
+                "LD_PRELOAD": self.session.install(library), "GRAZER_TRACE": trace})
+            self.games.append(game)
+            game.start_play("1", at=(320, 240))
+            game.wait_player(320, 240)
+            return self.pacing_follows_the_rate(game, trace, rates, full)
+
+        return self.in_fresh_games(attempt, ("Level 1 Finished!",))
+
+    def play_on(self, game, seconds):
+        """Plays on for `seconds`, the pointer kept away from the enemies and the chows."""
+        deadline = time.monotonic() + seconds
+        spot = None
+        while time.monotonic() < deadline:
+            shot = game.grab()
+            if moves.lost(shot):
+                game.fail("the game was lost while playing on", GameLost)
+            crowd = moves.enemies(game, shot)
+            if spot is None or moves.nearest(spot, crowd) < 60:
+                spot = moves.safe_spot(crowd + moves.chows(game, shot))
+                game.move(*spot)
+            time.sleep(0.02)
+
+    def pacing_follows_the_rate(self, game, trace, rates, full):
+        where = "full screen" if full else "a window"
+        if full:
+            game.chord("Alt_L", "Return")
+            state = wait_settled(lambda: (game.fullscreen(), game.size()), "the window's state",
+                                 quiet=0.5, timeout=SHOWN + 5)
+            self.assertEqual(state, (True, (WIDTH, HEIGHT)), "the window after Alt+Enter")
+        figures = []
+        for hertz in rates:
+            rate = self.switch_mode(hertz) if figures else self.session.refresh_rate()
+            self.play_on(game, 1.0)  # the second the pacing has to follow
+            since = time.monotonic()
+            self.play_on(game, 1.2)
+            starts = present_times(trace, since, time.monotonic())
+            gaps = [(b - a) * 1000 for a, b in zip(starts, starts[1:])]
+            figures.append((rate, len(starts), statistics.median(gaps) if len(gaps) > 1 else None))
+        print(f"\npicture spacing in {where}, from 1 s after each switch: " + "; ".join(
+            f"at {rate:.2f} Hz ({1000 / rate:.2f} ms) "
+            + (f"median {median:.2f} ms" if median else "no spacing") + f" ({count} pictures)"
+            for rate, count, median in figures), flush=True)
+        for rate, count, median in figures:
+            period = 1000 / rate
+            self.assertIsNotNone(median, f"pictures at {rate:.2f} Hz in {where}: {count}")
+            self.assertLessEqual(abs(median - period), 0.05 * period,
+                                 f"median picture spacing (ms) at {rate:.2f} Hz in {where}, "
+                                 f"a period of {period:.2f} ms")
 
 
 if __name__ == "__main__":
