@@ -1,5 +1,6 @@
 """What a test does with a running game on any server: the way into play and the player's disc
-(WayIntoPlay, part of every game.Game), Right Alt with Q at the prompt. Used by game.py, tests."""
+(WayIntoPlay, part of every game.Game), Right Alt with Q at the prompt, keys held from
+elsewhere. Used by game.py, tests."""
 
 from oracle import PROMPT, START_SCREEN, disc_pixels
 from shot import centre
@@ -63,4 +64,28 @@ def right_alt_with_q(test, game, with_q, typed, alone, q=None, timeout=5.0,
     game.wait_text(1, 1, START_SCREEN, timeout=timeout)
     game.move(320, 240)
     alone()
+    game.wait_text(1, 52, "Peta-blast", timeout=timeout)
+
+
+def keys_held_elsewhere_stay_unseen(game, key_sets, away, back, timeout=5.0):
+    """At the start screen, each set of keys is pressed while away() has the keyboard go
+    elsewhere, and still held when back() gives it to the game: the start screen stays, held
+    and once let go. Then Alt, pressed here, passes it as a key like any other."""
+    def start_screen(shot):
+        return shot.text(1, 1, len(START_SCREEN)) == START_SCREEN
+
+    for keys in key_sets:
+        held = "+".join(keys)
+        away()
+        for key in keys:
+            game.keydown(key)
+        try:
+            back()
+            game.stays(start_screen, f"the start screen with {held} held from elsewhere", 0.6)
+        finally:
+            for key in reversed(keys):
+                game.keyup(key)
+        game.stays(start_screen, f"the start screen once {held} is let go", 0.2)
+    game.move(320, 240)
+    game.key("Alt_L")
     game.wait_text(1, 52, "Peta-blast", timeout=timeout)

@@ -20,6 +20,7 @@ import time
 import unittest
 
 import case
+import flows
 import moves
 from damage import Presents, spacing
 from game import GameLost
@@ -513,10 +514,10 @@ class WindowManagerGoneTest(OnServer):
         # game's window gets the keys: still held, they must not pass the start screen.
         game = self.launch()
         game.enter_difficulty("1")
-        start_screen = lambda s: s.text(1, 1, len(START_SCREEN)) == START_SCREEN  # noqa: E731
         other = None
-        for keys in (["a"], ["Alt_L"], ["Shift_L", "Control_L"]):
-            held = "+".join(keys)
+
+        def away():
+            nonlocal other
             self.window_manager_back()
             if other is None:
                 other = self.open_other_window()
@@ -524,21 +525,15 @@ class WindowManagerGoneTest(OnServer):
                 self.focus(other)
             left, top = self.session.display.origin(other)
             self.session.xdotool("mousemove", left + 75, top + 75)
-            for key in keys:
-                game.keydown(key)
-            try:
-                self.end_window_manager("SIGKILL")
-                self.window_settled(game)
-                game.move(320, 240)
-                game.move(330, 250)
-                game.stays(start_screen, f"the start screen with {held} held from elsewhere",
-                           0.6)
-            finally:
-                for key in reversed(keys):
-                    game.keyup(key)
-            game.stays(start_screen, f"the start screen once {held} is let go", 0.2)
-        game.key("Alt_L")  # pressed here: a key like any other
-        game.wait_text(1, 52, "Peta-blast")
+
+        def back():
+            self.end_window_manager("SIGKILL")
+            self.window_settled(game)
+            game.move(320, 240)
+            game.move(330, 250)
+
+        flows.keys_held_elsewhere_stay_unseen(
+            game, (["a"], ["Alt_L"], ["Shift_L", "Control_L"]), away, back)
 
     def test_without_a_window_manager_the_focus_given_elsewhere_takes_the_input_away(self):
         self.in_a_fresh_game(self.focus_elsewhere_without_window_manager)

@@ -210,22 +210,9 @@ class Cases(ServerCase):
         # Alt is one of them, although SDL says it is down when the focus arrives.
         game = self.launch()
         game.enter_difficulty("1")
-        for keys in (["Alt_L"], ["a"], ["Shift_L", "Control_L"]):
-            held = "+".join(keys)
-            self.session.focus_elsewhere()
-            for key in keys:
-                game.keydown(key)
-            try:
-                self.session.focus_back(game)
-                game.stays(start_screen, f"the start screen with {held} held from elsewhere",
-                           0.6)
-            finally:
-                for key in reversed(keys):
-                    game.keyup(key)
-            game.stays(start_screen, f"the start screen once {held} is let go", 0.2)
-        game.move(320, 240)
-        game.key("Alt_L")  # pressed here: a key like any other
-        game.wait_text(1, 52, "Peta-blast", timeout=SHOWN)
+        flows.keys_held_elsewhere_stay_unseen(
+            game, (["Alt_L"], ["a"], ["Shift_L", "Control_L"]), self.session.focus_elsewhere,
+            lambda: self.session.focus_back(game), timeout=SHOWN)
 
     def test_the_click_that_brings_the_window_to_the_front_counts(self):
         # The window manager may hand the focus over on the press and pass the press on, or
