@@ -185,29 +185,27 @@ double waylandHertz(SDL_Window* window, wl_display* display) {
 }  // namespace
 
 pacing::Duration displayRefreshPeriod(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    SDL_GetWindowPosition(window, &x, &y);
-    SDL_GetWindowSize(window, &w, &h);
-    Display* display = info.info.x11.display;
-    const double hertz = randrHertz(display, DefaultRootWindow(display), x + w / 2, y + h / 2);
-    if (hertz > 0) return periodOf(hertz);
-  }
+  double hertz = 0;
+  if (SDL_GetWindowWMInfo(window, &info)) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) {
+      int x = 0;
+      int y = 0;
+      int w = 0;
+      int h = 0;
+      SDL_GetWindowPosition(window, &x, &y);
+      SDL_GetWindowSize(window, &w, &h);
+      Display* display = info.info.x11.display;
+      hertz = randrHertz(display, DefaultRootWindow(display), x + w / 2, y + h / 2);
+    }
 #endif
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
-  SDL_SysWMinfo wayland;
-  SDL_VERSION(&wayland.version);
-  if (SDL_GetWindowWMInfo(window, &wayland) && wayland.subsystem == SDL_SYSWM_WAYLAND &&
-      wayland.info.wl.display != nullptr) {
-    const double hertz = waylandHertz(window, wayland.info.wl.display);
-    if (hertz > 0) return periodOf(hertz);
-  }
+    if (info.subsystem == SDL_SYSWM_WAYLAND && info.info.wl.display != nullptr) {
+      hertz = waylandHertz(window, info.info.wl.display);
+    }
 #endif
-  return sdlPeriod(window);
+  }
+  return hertz > 0 ? periodOf(hertz) : sdlPeriod(window);
 }

@@ -79,9 +79,9 @@ void pointerWarp(SdlWindow& w, int x, int y);
 
 // --- The events (window_events.cpp) ----------------------------------------------------------
 
-// Waits up to `wait` for events (rounded down to SDL's whole milliseconds, the rest slept), and
-// handles those that came as one batch: the closes and the full-screen switches of one wake-up
-// are counted together.
+// Waits up to `wait` for events (in SDL, to its whole milliseconds and the rest slept; on
+// Wayland on the display's socket, wayland_wait.h), and handles those that came as one batch:
+// the closes and the full-screen switches of one wake-up are counted together.
 void eventsTake(SdlWindow& w, WindowClock::duration wait);
 
 // --- The game's requests (window_requests.cpp) -----------------------------------------------

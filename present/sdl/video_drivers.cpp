@@ -1,13 +1,13 @@
 // Whether SDL's video driver can show the window, and why not (video_drivers.h).
 #include "video_drivers.h"
 
-#include "wayland_display.h"
-
 #include <SDL.h>
 
 #include <cstdio>
 #include <string_view>
 #include <vector>
+
+#include "wayland_display.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
@@ -31,6 +31,15 @@ std::vector<std::string> askedFor() {
     const std::size_t comma = rest.find(',');
     if (comma != 0) names.emplace_back(rest.substr(0, comma));
     rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+  }
+  return names;
+}
+
+// The drivers SDL tries: those SDL_VIDEODRIVER names, or else all it has.
+std::vector<std::string> tried() {
+  std::vector<std::string> names = askedFor();
+  if (names.empty()) {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) names.emplace_back(SDL_GetVideoDriver(i));
   }
   return names;
 }
@@ -66,10 +75,7 @@ bool videoDriverShows() {
 }
 
 std::string videoDriverFailures() {
-  std::vector<std::string> names = askedFor();
-  if (names.empty()) {
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) names.emplace_back(SDL_GetVideoDriver(i));
-  }
+  const std::vector<std::string> names = tried();
   // With the events up, a driver's failure leaves SDL's reason for it as the last error; without,
   // the clean-up after it overwrites that.
   SDL_InitSubSystem(SDL_INIT_EVENTS);
@@ -90,11 +96,8 @@ std::string videoDriverFailures() {
 }
 
 bool videoDriversAvoidSeatless(const char* title) {
-  std::vector<std::string> names = askedFor();
-  const bool anyDriver = names.empty();
-  if (anyDriver) {
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) names.emplace_back(SDL_GetVideoDriver(i));
-  }
+  const bool anyDriver = askedFor().empty();
+  const std::vector<std::string> names = tried();
   std::string others;
   bool wayland = false;
   for (const std::string& name : names) {

@@ -53,8 +53,8 @@ bool waylandWaitInUse() {
 void waylandWaitFor(std::chrono::nanoseconds wait) {
   const int wake = wakeFd.load(std::memory_order_relaxed);
   if (wake < 0) return;
-    // SDL flushes only as it reads: a cursor shown or a switch asked for since would wait with us.
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  // SDL flushes only as it reads: a cursor shown or a switch asked for since would wait with us.
   wl_display_flush(display);
 #endif
   pollfd fds[2] = {{displayFd, POLLIN, 0}, {wake, POLLIN, 0}};

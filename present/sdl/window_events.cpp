@@ -186,20 +186,21 @@ void endBatch(SdlWindow& w, const Batch& batch) {
 void eventsTake(SdlWindow& w, WindowClock::duration wait) {
   Batch batch;
   SDL_Event event;
+  // Every event SDL has queued; false when there was none.
+  const auto drain = [&] {
+    bool any = false;
+    for (; SDL_PollEvent(&event) != 0; any = true) handle(w, event, batch);
+    return any;
+  };
   if (waylandWaitInUse()) {
     // Not SDL_WaitEventTimeout: SDL 2.26 leaks a wl_callback for each event that ends it
     // (wayland_wait.cpp). SDL is only polled, and the wait is on the display's socket.
-    bool any = false;
-    while (SDL_PollEvent(&event) != 0) {
-      handle(w, event, batch);
-      any = true;
-    }
-    if (!any && wait > WindowClock::duration::zero()) {
+    if (!drain() && wait > WindowClock::duration::zero()) {
       // SDL makes a held key's repeats as it reads the events, and only its own wait knows when
       // the next is due: while a key is down the window looks this often.
       if (keyDown()) wait = std::min<WindowClock::duration>(wait, kRepeatLook);
       waylandWaitFor(wait);
-      while (SDL_PollEvent(&event) != 0) handle(w, event, batch);
+      drain();
     }
   } else {
     // SDL waits in whole milliseconds: rounded up, a picture would go up to 1 ms late. So the
@@ -209,7 +210,7 @@ void eventsTake(SdlWindow& w, WindowClock::duration wait) {
     if (ms == 0 && wait > WindowClock::duration::zero()) std::this_thread::sleep_for(wait);
     if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) != 0) {
       handle(w, event, batch);
-      while (SDL_PollEvent(&event) != 0) handle(w, event, batch);
+      drain();
     }
   }
   gameRequests().windowRest.store(Requests::kAwake);
